@@ -221,10 +221,10 @@ void App::handle_page_message(const Json& message, Caller caller,
                               std::function<void(Json)> send_reply) {
   auto parsed = parse_page_call(message, std::move(caller));
   if (!parsed) {
-    if (message.is_object() && message.contains("error") && message["error"].is_number_unsigned()) {
-      send_reply(Json{{"type", "reply"},
-                      {"callback", message["error"].get<std::uint64_t>()},
-                      {"payload", parsed.error()}});
+    std::optional<std::uint64_t> error_id;
+    if (message.is_object() && message.contains("error")) error_id = as_unsigned(message["error"]);
+    if (error_id) {
+      send_reply(Json{{"type", "reply"}, {"callback", *error_id}, {"payload", parsed.error()}});
     } else {
       std::fprintf(stderr, "[bridge] %s\n", parsed.error().c_str());
     }
