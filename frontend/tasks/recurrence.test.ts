@@ -141,7 +141,14 @@ describe('daylight-saving changes keep the wall-clock time', () => {
     expect(next.getMinutes()).toBe(from.getMinutes());
   });
 
-  it.runIf(process.env.TZ === 'America/New_York')(
+  it('a day step lasts 24 hours give or take the offset change', () => {
+    const from = local(2026, 3, 7, 9);
+    const next = advanceByRecurrence(from, 'daily');
+    const shift = (next.getTimezoneOffset() - from.getTimezoneOffset()) * 60_000;
+    expect(next.getTime() - from.getTime()).toBe(24 * 3_600_000 + shift);
+  });
+
+  it.runIf(Intl.DateTimeFormat().resolvedOptions().timeZone === 'America/New_York')(
     'the day of the spring change is 23 hours long here',
     () => {
       const from = local(2026, 3, 7, 9);
