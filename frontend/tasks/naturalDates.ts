@@ -1,0 +1,529 @@
+/**
+ * Finds date and time phrases ("tomorrow at 2pm", "next fri", "Jan 5",
+ * "in 90 min", "eod", ...) in free English text and turns them into instants.
+ * Dates are built in the local time zone and answered as ISO text in UTC.
+ * Pure functions of the text and `now`.
+ */
+
+export interface NaturalDateSpan {
+  /** Index of the phrase's first character. */
+  start: number;
+  /** Index after the phrase's last character. */
+  end: number;
+  raw: string;
+  isoDate: string;
+}
+
+export interface NaturalDateMatch {
+  isoDate: string;
+  cleanedText: string;
+  raw: string;
+}
+
+export const MONTH_INDEX: Readonly<Record<string, number>> = Object.freeze({
+  january: 0,
+  jan: 0,
+  february: 1,
+  feb: 1,
+  march: 2,
+  mar: 2,
+  april: 3,
+  apr: 3,
+  may: 4,
+  june: 5,
+  jun: 5,
+  july: 6,
+  jul: 6,
+  august: 7,
+  aug: 7,
+  september: 8,
+  sept: 8,
+  sep: 8,
+  october: 9,
+  oct: 9,
+  november: 10,
+  nov: 10,
+  december: 11,
+  dec: 11,
+});
+
+export const RELATIVE_DAY_OFFSETS: Readonly<Record<string, number>> = Object.freeze({
+  today: 0,
+  tomorrow: 1,
+  tmrw: 1,
+  tonight: 0,
+});
+
+const WEEKDAY_NAMES = [
+  'sunday',
+  'monday',
+  'tuesday',
+  'wednesday',
+  'thursday',
+  'friday',
+  'saturday',
+] as const;
+
+const WEEKDAY_WORDS = [
+  ...WEEKDAY_NAMES,
+  'sun',
+  'mon',
+  'tue',
+  'tues',
+  'wed',
+  'thu',
+  'thur',
+  'thurs',
+  'fri',
+  'sat',
+];
+
+const DEFAULT_HOUR = 9;
+const SIX_HOURS_MS = 6 * 60 * 60 * 1000;
+const AFTER_WINDOW = 40;
+const BEFORE_WINDOW = 32;
+
+/** Longest first, so that alternation prefers "thurs" over "thu". */
+function alternation(words: readonly string[]): string {
+  return [...words].sort((a, b) => b.length - a.length).join('|');
+}
+
+const BLANK = '[ \\t\\u00a0]';
+const MONTH_WORD = alternation(Object.keys(MONTH_INDEX));
+const WEEKDAY_WORD = alternation(WEEKDAY_WORDS);
+/** Hour, optional minutes, optional am/pm ending a word. Groups: hour, minute, meridiem. */
+const TIME = `(\\d{1,2})(?::(\\d{2})(?!\\d))?(?:${BLANK}*([ap]m)\\b)?`;
+
+/** The weekday (0 = Sunday) a weekday word names, or -1. */
+export function resolveWeekday(word: string): number {
+  const lower = word.toLowerCase();
+  const prefix = lower.slice(0, 3);
+  return WEEKDAY_NAMES.findIndex((name) => name === lower || name.startsWith(prefix));
+}
+
+export interface TimeParts {
+  hours: number;
+  minutes: number;
+}
+
+/**
+ * Reads a time of day. A bare hour (no minutes, no am/pm) is no time, and
+ * neither is an hour above 12 with am/pm ("13pm").
+ */
+export function parseTimeParts(
+  hourText: string,
+  minuteText: string | undefined,
+  meridiem: string | undefined,
+): TimeParts | null {
+  let hours = Number(hourText);
+  const minutes = minuteText === undefined ? 0 : Number(minuteText);
+  if (!(hours >= 0 && hours <= 23) || !(minutes >= 0 && minutes <= 59)) return null;
+  if (minuteText === undefined && !meridiem) return null;
+  if (meridiem) {
+    if (hours > 12) return null;
+    const pm = meridiem.toLowerCase() === 'pm';
+    if (pm && hours !== 12) hours += 12;
+    if (!pm && hours === 12) hours = 0;
+  }
+  return { hours, minutes };
+}
+
+/** A local date at a wall-clock time; years below 100 are taken literally. */
+function localDate(
+  year: number,
+  monthIndex: number,
+  day: number,
+  hours = DEFAULT_HOUR,
+  minutes = 0,
+) {
+  const date = new Date(2000, 0, 1, hours, minutes, 0, 0);
+  date.setFullYear(year, monthIndex, day);
+  return date;
+}
+
+function startOfToday(now: Date, hours: number, minutes = 0): Date {
+  return localDate(now.getFullYear(), now.getMonth(), now.getDate(), hours, minutes);
+}
+
+function daysFromToday(now: Date, days: number, hours = DEFAULT_HOUR, minutes = 0): Date {
+  return localDate(now.getFullYear(), now.getMonth(), now.getDate() + days, hours, minutes);
+}
+
+/** Today at the time, or tomorrow when today's is not later than now. */
+function todayOrTomorrowAt(now: Date, hours: number, minutes = 0): Date {
+  const today = startOfToday(now, hours, minutes);
+  return today.getTime() > now.getTime() ? today : daysFromToday(now, 1, hours, minutes);
+}
+
+function isWeekendDay(date: Date): boolean {
+  return date.getDay() === 0 || date.getDay() === 6;
+}
+
+/** The first weekday (Mon-Fri) at the time that is later than now. */
+export function nextWeekdayAt(now: Date, hours: number, minutes: number): Date {
+  let offset = 0;
+  let date = daysFromToday(now, offset, hours, minutes);
+  while (isWeekendDay(date)) date = daysFromToday(now, ++offset, hours, minutes);
+  if (date.getTime() <= now.getTime()) {
+    date = daysFromToday(now, ++offset, hours, minutes);
+    while (isWeekendDay(date)) date = daysFromToday(now, ++offset, hours, minutes);
+  }
+  return date;
+}
+
+/** A two-digit year is taken in the current century. */
+export function expandTwoDigitYear(year: number, now: Date): number {
+  return year < 100 ? Math.floor(now.getFullYear() / 100) * 100 + year : year;
+}
+
+/** A written calendar date lying more than 6 hours back is meant for next year. */
+export function rollPastDateForward(date: Date, now: Date): Date {
+  if (date.getTime() >= now.getTime() - SIX_HOURS_MS) return date;
+  return localDate(
+    date.getFullYear() + 1,
+    date.getMonth(),
+    date.getDate(),
+    date.getHours(),
+    date.getMinutes(),
+  );
+}
+
+/** "2.5/10" (a decimal) and "(8/10):" (a rating) look like dates but are not. */
+export function isFalseNumericDate(text: string, start: number, end: number, day: number): boolean {
+  if (start >= 2 && text[start - 1] === '.' && /\d/.test(text[start - 2])) return true;
+  if (day === 10 && text[start - 1] === '(' && text[end] === ')') {
+    const after = text.slice(end + 1).trimStart();
+    if (after.startsWith(':')) return true;
+  }
+  return false;
+}
+
+/** ISO text for a date that RFC 3339 can carry (four-digit years), else null. */
+function toIso(date: Date): string | null {
+  const time = date.getTime();
+  if (Number.isNaN(time)) return null;
+  const year = date.getUTCFullYear();
+  if (year < 0 || year > 9999) return null;
+  return date.toISOString();
+}
+
+/**
+ * What a pass makes of one match: undefined when it is no phrase after all;
+ * a date of null when it is a phrase whose instant cannot be written (far
+ * beyond the calendar): it keeps its characters but yields no span.
+ */
+interface Found {
+  start: number;
+  end: number;
+  date: Date | null;
+}
+
+interface Pass {
+  pattern: RegExp;
+  attach: boolean;
+  read(match: RegExpExecArray, text: string, now: Date): Found | undefined;
+}
+
+function whole(match: RegExpExecArray, date: Date | null): Found {
+  return { start: match.index, end: match.index + match[0].length, date };
+}
+
+function timeFrom(match: RegExpExecArray, first: number): TimeParts | null {
+  return parseTimeParts(match[first], match[first + 1], match[first + 2]);
+}
+
+function weekdayOffset(now: Date, weekday: number): number {
+  return (weekday - now.getDay() + 7) % 7;
+}
+
+const UNIT_WORDS: Record<string, 'minute' | 'hour' | 'day' | 'week' | 'month' | 'year'> = {
+  m: 'minute',
+  min: 'minute',
+  mins: 'minute',
+  minute: 'minute',
+  minutes: 'minute',
+  h: 'hour',
+  hr: 'hour',
+  hrs: 'hour',
+  hour: 'hour',
+  hours: 'hour',
+  d: 'day',
+  day: 'day',
+  days: 'day',
+  w: 'week',
+  week: 'week',
+  weeks: 'week',
+  mo: 'month',
+  mos: 'month',
+  month: 'month',
+  months: 'month',
+  y: 'year',
+  yr: 'year',
+  yrs: 'year',
+  year: 'year',
+  years: 'year',
+};
+
+function amountOf(word: string): number {
+  const lower = word.toLowerCase();
+  if (lower.startsWith('half')) return 0.5;
+  if (lower === 'quarter') return 0.25;
+  return Number(word);
+}
+
+function dateAfterDuration(now: Date, amount: number, unit: string): Date {
+  const year = now.getFullYear();
+  const month = now.getMonth();
+  const day = now.getDate();
+  switch (UNIT_WORDS[unit.toLowerCase()]) {
+    case 'minute':
+      return new Date(now.getTime() + Math.trunc(amount) * 60_000);
+    case 'hour':
+      return new Date(now.getTime() + Math.trunc(60 * amount) * 60_000);
+    case 'day':
+      return localDate(year, month, day + Math.round(amount));
+    case 'week':
+      return localDate(year, month, day + Math.round(7 * amount));
+    case 'month':
+      return localDate(year, month + Math.round(amount), day);
+    default:
+      return localDate(year + Math.round(amount), month, day);
+  }
+}
+
+const PASSES: readonly Pass[] = [
+  // 2026-03-05
+  {
+    pattern: /(?<!\d)(\d{4})-(\d{2})-(\d{2})(?!\d)/g,
+    attach: true,
+    read(match) {
+      const month = Number(match[2]);
+      const day = Number(match[3]);
+      if (month < 1 || month > 12 || day < 1 || day > 31) return undefined;
+      return whole(match, localDate(Number(match[1]), month - 1, day));
+    },
+  },
+  // Jan 5, March 3rd, 2026
+  {
+    // A "year" that is really a time ("Jan 5, 10:30", "Jan 5, 10am") stays for the adjacent time.
+    pattern: new RegExp(
+      `\\b(${MONTH_WORD})[ \\t\\u00a0.\\-]+(\\d{1,2})(?:st|nd|rd|th)?\\b` +
+        `(?:,${BLANK}*(\\d{2,4})(?!\\d|:\\d|${BLANK}*[ap]m\\b))?`,
+      'gi',
+    ),
+    attach: true,
+    read(match, _text, now) {
+      const day = Number(match[2]);
+      if (day < 1 || day > 31) return undefined;
+      const year = match[3] ? expandTwoDigitYear(Number(match[3]), now) : now.getFullYear();
+      const date = localDate(year, MONTH_INDEX[match[1].toLowerCase()], day);
+      return whole(match, rollPastDateForward(date, now));
+    },
+  },
+  // 5/3, 5/3/2026 (month first)
+  {
+    pattern: /(?<![\d/])(\d{1,2})\/(\d{1,2})(?:\/(\d{2,4}))?(?![\d/])/g,
+    attach: true,
+    read(match, text, now) {
+      const month = Number(match[1]);
+      const day = Number(match[2]);
+      if (month < 1 || month > 12 || day < 1 || day > 31) return undefined;
+      const end = match.index + match[0].length;
+      if (isFalseNumericDate(text, match.index, end, day)) return undefined;
+      const year = match[3] ? expandTwoDigitYear(Number(match[3]), now) : now.getFullYear();
+      return whole(match, rollPastDateForward(localDate(year, month - 1, day), now));
+    },
+  },
+  // next wed
+  {
+    pattern: new RegExp(`\\bnext${BLANK}+(${WEEKDAY_WORD})\\b`, 'gi'),
+    attach: true,
+    read(match, _text, now) {
+      const offset = weekdayOffset(now, resolveWeekday(match[1])) || 7;
+      return whole(match, daysFromToday(now, offset));
+    },
+  },
+  // today, tomorrow, tonight, next week/month/year
+  {
+    pattern: /\b(today|tomorrow|tmrw|tonight|next[ \t](?:week|month|year))\b/gi,
+    attach: true,
+    read(match, _text, now) {
+      const word = match[1].toLowerCase().replace(/\s/, ' ');
+      if (word in RELATIVE_DAY_OFFSETS) {
+        const hour = word === 'tonight' ? 21 : DEFAULT_HOUR;
+        return whole(match, daysFromToday(now, RELATIVE_DAY_OFFSETS[word], hour));
+      }
+      if (word === 'next week') return whole(match, daysFromToday(now, 7));
+      if (word === 'next month')
+        return whole(match, localDate(now.getFullYear(), now.getMonth() + 1, 1));
+      return whole(match, localDate(now.getFullYear() + 1, 0, 1));
+    },
+  },
+  // in 90 min, half an hour, 2 days
+  {
+    pattern: new RegExp(
+      `(?:\\bin${BLANK}+)?(?:(?<![\\w.])(\\d+(?:\\.\\d+)?)|\\b(half(?:${BLANK}+an?)?|quarter))` +
+        `${BLANK}*(${alternation(Object.keys(UNIT_WORDS))})\\b`,
+      'gi',
+    ),
+    attach: true,
+    read(match, _text, now) {
+      const amount = amountOf(match[1] ?? match[2]);
+      if (!(amount > 0)) return undefined;
+      return whole(match, dateAfterDuration(now, amount, match[3]));
+    },
+  },
+  // every weekday at 9am, weekdays 17:00
+  {
+    pattern: new RegExp(
+      `\\b(?:every${BLANK}+weekday|weekdays)${BLANK}*(?:at${BLANK}+)?(?<!\\d)${TIME}`,
+      'gi',
+    ),
+    attach: true,
+    read(match, _text, now) {
+      const time = timeFrom(match, 1);
+      return time ? whole(match, nextWeekdayAt(now, time.hours, time.minutes)) : undefined;
+    },
+  },
+  // after lunch
+  {
+    pattern: new RegExp(`\\bafter${BLANK}+lunch\\b`, 'gi'),
+    attach: false,
+    read: (match, _text, now) => whole(match, todayOrTomorrowAt(now, 13, 30)),
+  },
+  // eod, end of day, cob, close of business
+  {
+    pattern: new RegExp(
+      `\\b(?:end${BLANK}+of${BLANK}+day|close${BLANK}+of${BLANK}+business|eod|cob)\\b`,
+      'gi',
+    ),
+    attach: false,
+    read: (match, _text, now) => whole(match, todayOrTomorrowAt(now, 17)),
+  },
+  // fri
+  {
+    pattern: new RegExp(`\\b(${WEEKDAY_WORD})\\b`, 'gi'),
+    attach: true,
+    read(match, _text, now) {
+      return whole(match, daysFromToday(now, weekdayOffset(now, resolveWeekday(match[1]))));
+    },
+  },
+  // 5pm, 17:00 (a preceding "at" stays in the text)
+  {
+    pattern: new RegExp(`(?<!\\d)${TIME}`, 'gi'),
+    attach: false,
+    read(match, _text, now) {
+      const time = timeFrom(match, 1);
+      return time ? whole(match, todayOrTomorrowAt(now, time.hours, time.minutes)) : undefined;
+    },
+  },
+];
+
+const AFTER_TIME = new RegExp(`${BLANK}*(?:(?:at|@)${BLANK}*)?(?<!\\d)${TIME}`, 'iy');
+const BEFORE_TIME = new RegExp(
+  `(?<!\\d)${TIME}${BLANK}*(?:(?:o'clock|hrs|hours|on|,)${BLANK}*)?$`,
+  'i',
+);
+
+/** Characters already taken by phrases, as sorted, non-overlapping ranges. */
+class Claims {
+  private readonly ranges: Array<[number, number]> = [];
+
+  overlaps(start: number, end: number): boolean {
+    // The first range that ends after `start` is the only one that can overlap.
+    let low = 0;
+    let high = this.ranges.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (this.ranges[mid][1] <= start) low = mid + 1;
+      else high = mid;
+    }
+    return low < this.ranges.length && this.ranges[low][0] < end;
+  }
+
+  add(start: number, end: number): void {
+    let index = this.ranges.length;
+    while (index > 0 && this.ranges[index - 1][0] > start) index--;
+    this.ranges.splice(index, 0, [start, end]);
+  }
+}
+
+/** Joins a time written right after or right before the phrase to it. */
+function attachAdjacentTime(text: string, found: Found, claims: Claims): Found {
+  if (!found.date) return found;
+  AFTER_TIME.lastIndex = found.end;
+  const after = AFTER_TIME.exec(text);
+  if (after && after[0].length <= AFTER_WINDOW) {
+    const time = timeFrom(after, 1);
+    const end = found.end + after[0].length;
+    if (time && !claims.overlaps(found.end, end)) {
+      return { start: found.start, end, date: withTime(found.date, time) };
+    }
+  }
+  const windowStart = Math.max(0, found.start - BEFORE_WINDOW - 1);
+  const before = BEFORE_TIME.exec(text.slice(windowStart, found.start));
+  if (before && windowStart + before.index >= found.start - BEFORE_WINDOW) {
+    const time = timeFrom(before, 1);
+    const start = windowStart + before.index;
+    if (time && !claims.overlaps(start, found.start)) {
+      return { start, end: found.end, date: withTime(found.date, time) };
+    }
+  }
+  return found;
+}
+
+function withTime(date: Date, time: TimeParts): Date {
+  const timed = new Date(date.getTime());
+  timed.setHours(time.hours, time.minutes, 0, 0);
+  return timed;
+}
+
+/** Every date phrase of the text, ordered by start; earlier passes take precedence. */
+export function findNaturalDates(text: string, now: Date = new Date()): NaturalDateSpan[] {
+  if (typeof text !== 'string' || text === '') return [];
+  const claims = new Claims();
+  const spans: NaturalDateSpan[] = [];
+  for (const pass of PASSES) {
+    pass.pattern.lastIndex = 0;
+    for (const match of text.matchAll(pass.pattern)) {
+      let found = pass.read(match as RegExpExecArray, text, now);
+      if (!found || claims.overlaps(found.start, found.end)) continue;
+      if (pass.attach) found = attachAdjacentTime(text, found, claims);
+      claims.add(found.start, found.end);
+      const isoDate = found.date ? toIso(found.date) : null;
+      if (isoDate === null) continue;
+      spans.push({
+        start: found.start,
+        end: found.end,
+        raw: text.slice(found.start, found.end),
+        isoDate,
+      });
+    }
+  }
+  return spans.sort((a, b) => a.start - b.start);
+}
+
+/** The text without the span, the two sides joined by one blank and whitespace runs collapsed. */
+export function removeTextSpan(text: string, start: number, end: number): string {
+  const before = text.slice(0, start).trimEnd();
+  const after = text.slice(end).trimStart();
+  const joined = before && after ? `${before} ${after}` : before || after;
+  const cleaned = joined.replace(/\s{2,}/g, ' ').trim();
+  return cleaned || text.trim();
+}
+
+/** Picks the first phrase not more than 6 hours past, else the earliest one. */
+export function parseNaturalDate(text: string, now: Date = new Date()): NaturalDateMatch | null {
+  const spans = findNaturalDates(text, now);
+  if (spans.length === 0) return null;
+  const byInstant = spans
+    .map((span) => ({ span, time: Date.parse(span.isoDate) }))
+    .sort((a, b) => a.time - b.time);
+  const threshold = now.getTime() - SIX_HOURS_MS;
+  const chosen = (byInstant.find((entry) => entry.time >= threshold) ?? byInstant[0]).span;
+  return {
+    isoDate: chosen.isoDate,
+    cleanedText: removeTextSpan(text, chosen.start, chosen.end),
+    raw: chosen.raw,
+  };
+}
