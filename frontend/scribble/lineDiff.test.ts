@@ -31,8 +31,22 @@ describe('diffLines', () => {
     [[], [], []],
     [['a'], [], []],
     [[], ['a'], []],
-    [['a', 'b', 'c'], ['a', 'x', 'b'], [[0, 0], [1, 2]]],
-    [['a', 'b'], ['x', 'a', 'b'], [[0, 1], [1, 2]]],
+    [
+      ['a', 'b', 'c'],
+      ['a', 'x', 'b'],
+      [
+        [0, 0],
+        [1, 2],
+      ],
+    ],
+    [
+      ['a', 'b'],
+      ['x', 'a', 'b'],
+      [
+        [0, 1],
+        [1, 2],
+      ],
+    ],
     // Several subsequences are longest here; any one will do.
     [['a', 'b', 'c'], ['c', 'b', 'a'], null],
   ] as Array<[string[], string[], Array<[number, number]> | null]>)(

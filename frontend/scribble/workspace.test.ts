@@ -130,7 +130,11 @@ describe('applyTextToDocument keeps identity and ink with the text', () => {
 
   it.each([
     ['unchanged', 'A\nB\nC', ['1:A:ember', '2:B:-', '3:C:sky']],
-    ['line inserted above an inked line', 'X\nA\nB\nC', ['new:X:-', '1:A:ember', '2:B:-', '3:C:sky']],
+    [
+      'line inserted above an inked line',
+      'X\nA\nB\nC',
+      ['new:X:-', '1:A:ember', '2:B:-', '3:C:sky'],
+    ],
     ['line inserted in the middle, last removed', 'A\nX\nB', ['1:A:ember', 'new:X:-', '2:B:-']],
     ['inked line edited', 'A!\nB\nC', ['1:A!:ember', '2:B:-', '3:C:sky']],
     ['line deleted', 'A\nC', ['1:A:ember', '3:C:sky']],
@@ -223,9 +227,9 @@ describe('parseScribbleWorkspace', () => {
   const text = serializeScribbleWorkspace(current);
 
   it('writes keys in a fixed order without whitespace', () => {
-    expect(text.startsWith('{"version":1,"activePageId":"work","pages":[{"id":"inbox","title":"Inbox",')).toBe(
-      true,
-    );
+    expect(
+      text.startsWith('{"version":1,"activePageId":"work","pages":[{"id":"inbox","title":"Inbox",'),
+    ).toBe(true);
     expect(text).toContain(
       '"document":{"version":2,"lines":[{"id":"l1","text":"hello","ink":"ember"},{"id":"l2","text":"","ink":null}]},"createdAt":"2026-01-01T00:00:00.000Z","updatedAt":"2026-01-01T00:00:00.000Z"}',
     );
@@ -291,7 +295,11 @@ describe('parseScribbleWorkspace', () => {
       activePageId: '',
       pages: [
         { id: '', title: '', content: 'first', updatedAt: '2025-05-05T05:05:05Z' },
-        { id: ' ', title: 'Two', content: '{"version":2,"lines":[{"id":"k","text":"doc","ink":"sky"}]}' },
+        {
+          id: ' ',
+          title: 'Two',
+          content: '{"version":2,"lines":[{"id":"k","text":"doc","ink":"sky"}]}',
+        },
         { id: 4, title: 'skipped', content: 'x' },
         { title: 'skipped too', content: 'y' },
       ],
@@ -312,7 +320,10 @@ describe('parseScribbleWorkspace', () => {
     ['[]', ['[]']],
     ['plain note\nsecond line', ['plain note', 'second line']],
     ['{"pages":[]}', ['{"pages":[]}']],
-    ['{"pages":[{"id":"","title":5,"content":"x"}]}', ['{"pages":[{"id":"","title":5,"content":"x"}]}']],
+    [
+      '{"pages":[{"id":"","title":5,"content":"x"}]}',
+      ['{"pages":[{"id":"","title":5,"content":"x"}]}'],
+    ],
     ['"just a string"', ['"just a string"']],
     ['{not json', ['{not json']],
     ['{"version":1,"lines":[{"id":"a","text":"oldest","ink":"coral"}]}', ['oldest']],
@@ -326,7 +337,10 @@ describe('parseScribbleWorkspace', () => {
   });
 
   it('never adds an inbox page itself', () => {
-    const read = parseScribbleWorkspace(JSON.stringify({ version: 1, pages: [{ id: 'work' }] }), NOW);
+    const read = parseScribbleWorkspace(
+      JSON.stringify({ version: 1, pages: [{ id: 'work' }] }),
+      NOW,
+    );
     expect(read.workspace.pages.map((p) => p.id)).toEqual(['work']);
   });
 });

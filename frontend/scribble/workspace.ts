@@ -211,7 +211,9 @@ function createInboxPage(now: string): ScribblePage {
   };
 }
 
-export function createDefaultWorkspace(now: Date | string | number = new Date()): ScribbleWorkspace {
+export function createDefaultWorkspace(
+  now: Date | string | number = new Date(),
+): ScribbleWorkspace {
   return {
     version: WORKSPACE_VERSION,
     activePageId: INBOX_PAGE_ID,
