@@ -1,6 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   applyTextToDocument,
+  createId,
+  createLineId,
   createDefaultWorkspace,
   documentFromText,
   documentToText,
@@ -66,6 +68,24 @@ describe('normalizeTimestamp and normalizeLineInk', () => {
     [null, null],
   ])('normalizeLineInk(%j)', (value, expected) => {
     expect(normalizeLineInk(value)).toBe(expected);
+  });
+});
+
+describe('identifiers', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it('uses lowercase version-4 UUIDs where the platform has them', () => {
+    expect(createLineId()).toMatch(
+      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
+  });
+
+  it('falls back to a prefix and random base-36 characters', () => {
+    vi.stubGlobal('crypto', {});
+    expect(createLineId()).toMatch(/^line-[0-9a-z]{1,8}$/);
+    expect(createId('page')).toMatch(/^page-[0-9a-z]{1,8}$/);
   });
 });
 
