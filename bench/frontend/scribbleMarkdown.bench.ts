@@ -85,4 +85,10 @@ describe(`scribble page of ${LINES} lines`, () => {
   bench('applyTextToDocument after inserting one line', () => {
     applyTextToDocument(document, editedText);
   });
+
+  // A paste that replaces every line: the matching gives up at its edit limit.
+  const replaced = noteLines.map((line, i) => `${i}: ${line}`).join('\n');
+  bench('applyTextToDocument after replacing every line', () => {
+    applyTextToDocument(document, replaced);
+  });
 });

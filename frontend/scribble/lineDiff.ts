@@ -3,7 +3,7 @@
 // Myers' O((N+M)D) search, which stays cheap for the small edits of typing and pasting.
 
 /** Past this many inserted plus deleted lines in the middle, the middle is left unmatched. */
-export const MAX_EDIT_DISTANCE = 2000;
+export const MAX_EDIT_DISTANCE = 1000;
 
 export type LineMatch = [oldIndex: number, newIndex: number];
 
