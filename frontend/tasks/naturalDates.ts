@@ -136,6 +136,8 @@ function localDate(
   hours = DEFAULT_HOUR,
   minutes = 0,
 ) {
+  if (year >= 100) return new Date(year, monthIndex, day, hours, minutes, 0, 0);
+  // The constructor reads years 0 to 99 as 1900 to 1999.
   const date = new Date(2000, 0, 1, hours, minutes, 0, 0);
   date.setFullYear(year, monthIndex, day);
   return date;
@@ -218,9 +220,17 @@ interface Found {
   date: Date | null;
 }
 
+/** What a cheap look at a text tells before any pattern runs. */
+interface Hints {
+  lower: string;
+  hasDigit: boolean;
+}
+
 interface Pass {
   pattern: RegExp;
   attach: boolean;
+  /** False when the pass cannot match: most lines are skipped without running the pattern. */
+  mayMatch(hints: Hints): boolean;
   read(match: RegExpExecArray, text: string, now: Date): Found | undefined;
 }
 
@@ -296,6 +306,7 @@ const PASSES: readonly Pass[] = [
   {
     pattern: /(?<!\d)(\d{4})-(\d{2})-(\d{2})(?!\d)/g,
     attach: true,
+    mayMatch: (h) => h.hasDigit && h.lower.includes('-'),
     read(match) {
       const month = Number(match[2]);
       const day = Number(match[3]);
@@ -312,6 +323,7 @@ const PASSES: readonly Pass[] = [
       'gi',
     ),
     attach: true,
+    mayMatch: (h) => h.hasDigit,
     read(match, _text, now) {
       const day = Number(match[2]);
       if (day < 1 || day > 31) return undefined;
@@ -324,6 +336,7 @@ const PASSES: readonly Pass[] = [
   {
     pattern: /(?<![\d/])(\d{1,2})\/(\d{1,2})(?:\/(\d{2,4}))?(?![\d/])/g,
     attach: true,
+    mayMatch: (h) => h.hasDigit && h.lower.includes('/'),
     read(match, text, now) {
       const month = Number(match[1]);
       const day = Number(match[2]);
@@ -338,6 +351,7 @@ const PASSES: readonly Pass[] = [
   {
     pattern: new RegExp(`\\bnext${BLANK}+(${WEEKDAY_WORD})\\b`, 'gi'),
     attach: true,
+    mayMatch: (h) => h.lower.includes('next'),
     read(match, _text, now) {
       const offset = weekdayOffset(now, resolveWeekday(match[1])) || 7;
       return whole(match, daysFromToday(now, offset));
@@ -347,6 +361,7 @@ const PASSES: readonly Pass[] = [
   {
     pattern: /\b(today|tomorrow|tmrw|tonight|next[ \t](?:week|month|year))\b/gi,
     attach: true,
+    mayMatch: (h) => /to(?:day|morrow|night)|tmrw|next/.test(h.lower),
     read(match, _text, now) {
       const word = match[1].toLowerCase().replace(/\s/, ' ');
       if (word in RELATIVE_DAY_OFFSETS) {
@@ -367,6 +382,7 @@ const PASSES: readonly Pass[] = [
       'gi',
     ),
     attach: true,
+    mayMatch: (h) => h.hasDigit || h.lower.includes('half') || h.lower.includes('quarter'),
     read(match, _text, now) {
       const amount = amountOf(match[1] ?? match[2]);
       if (!(amount > 0)) return undefined;
@@ -380,6 +396,7 @@ const PASSES: readonly Pass[] = [
       'gi',
     ),
     attach: true,
+    mayMatch: (h) => h.hasDigit && h.lower.includes('weekday'),
     read(match, _text, now) {
       const time = timeFrom(match, 1);
       return time ? whole(match, nextWeekdayAt(now, time.hours, time.minutes)) : undefined;
@@ -389,6 +406,7 @@ const PASSES: readonly Pass[] = [
   {
     pattern: new RegExp(`\\bafter${BLANK}+lunch\\b`, 'gi'),
     attach: false,
+    mayMatch: (h) => h.lower.includes('lunch'),
     read: (match, _text, now) => whole(match, todayOrTomorrowAt(now, 13, 30)),
   },
   // eod, end of day, cob, close of business
@@ -398,12 +416,14 @@ const PASSES: readonly Pass[] = [
       'gi',
     ),
     attach: false,
+    mayMatch: (h) => /eod|cob|day|business/.test(h.lower),
     read: (match, _text, now) => whole(match, todayOrTomorrowAt(now, 17)),
   },
   // fri
   {
     pattern: new RegExp(`\\b(${WEEKDAY_WORD})\\b`, 'gi'),
     attach: true,
+    mayMatch: (h) => /sun|mon|tue|wed|thu|fri|sat/.test(h.lower),
     read(match, _text, now) {
       return whole(match, daysFromToday(now, weekdayOffset(now, resolveWeekday(match[1]))));
     },
@@ -412,6 +432,7 @@ const PASSES: readonly Pass[] = [
   {
     pattern: new RegExp(`(?<!\\d)${TIME}`, 'gi'),
     attach: false,
+    mayMatch: (h) => h.hasDigit,
     read(match, _text, now) {
       const time = timeFrom(match, 1);
       return time ? whole(match, todayOrTomorrowAt(now, time.hours, time.minutes)) : undefined;
@@ -424,6 +445,10 @@ const BEFORE_TIME = new RegExp(
   `(?<!\\d)${TIME}${BLANK}*(?:(?:o'clock|hrs|hours|on|,)${BLANK}*)?$`,
   'i',
 );
+
+/** Every phrase has a digit or one of these words (or their start); most lines have neither. */
+const MAY_HOLD_PHRASE =
+  /\d|next|to(?:day|morrow|night)|tmrw|half|quarter|lunch|eod|cob|end|close|sun|mon|tue|wed|thu|fri|sat/i;
 
 /** Characters already taken by phrases, as sorted, non-overlapping ranges. */
 class Claims {
@@ -461,6 +486,7 @@ function attachAdjacentTime(text: string, found: Found, claims: Claims): Found {
     }
   }
   const windowStart = Math.max(0, found.start - BEFORE_WINDOW - 1);
+  if (!hasDigitBetween(text, windowStart, found.start)) return found;
   const before = BEFORE_TIME.exec(text.slice(windowStart, found.start));
   if (before && windowStart + before.index >= found.start - BEFORE_WINDOW) {
     const time = timeFrom(before, 1);
@@ -472,6 +498,14 @@ function attachAdjacentTime(text: string, found: Found, claims: Claims): Found {
   return found;
 }
 
+function hasDigitBetween(text: string, start: number, end: number): boolean {
+  for (let i = start; i < end; i++) {
+    const code = text.charCodeAt(i);
+    if (code >= 48 && code <= 57) return true;
+  }
+  return false;
+}
+
 function withTime(date: Date, time: TimeParts): Date {
   const timed = new Date(date.getTime());
   timed.setHours(time.hours, time.minutes, 0, 0);
@@ -481,12 +515,18 @@ function withTime(date: Date, time: TimeParts): Date {
 /** Every date phrase of the text, ordered by start; earlier passes take precedence. */
 export function findNaturalDates(text: string, now: Date = new Date()): NaturalDateSpan[] {
   if (typeof text !== 'string' || text === '') return [];
+  if (!MAY_HOLD_PHRASE.test(text)) return [];
+  const hints: Hints = { lower: text.toLowerCase(), hasDigit: /\d/.test(text) };
   const claims = new Claims();
   const spans: NaturalDateSpan[] = [];
   for (const pass of PASSES) {
-    pass.pattern.lastIndex = 0;
-    for (const match of text.matchAll(pass.pattern)) {
-      let found = pass.read(match as RegExpExecArray, text, now);
+    if (!pass.mayMatch(hints)) continue;
+    const pattern = pass.pattern;
+    pattern.lastIndex = 0;
+    for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+      // Taken characters are checked before any date is built: dates are the costly part.
+      if (claims.overlaps(match.index, match.index + match[0].length)) continue;
+      let found = pass.read(match, text, now);
       if (!found || claims.overlaps(found.start, found.end)) continue;
       if (pass.attach) found = attachAdjacentTime(text, found, claims);
       claims.add(found.start, found.end);
