@@ -53,6 +53,7 @@ export function splitInkTokens(
   now: Date = new Date(),
 ): InlineTextSegment[] {
   if (text === '') return [{ type: 'text', text: '' }];
+  if (!text.includes('#')) return markSmartDates(text, now);
   const out: InlineTextSegment[] = [];
   let last = 0;
   for (const match of text.matchAll(INK_TOKEN_PATTERN)) {
