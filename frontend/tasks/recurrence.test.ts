@@ -141,7 +141,14 @@ describe('daylight-saving changes keep the wall-clock time', () => {
     expect(next.getMinutes()).toBe(from.getMinutes());
   });
 
-  it.runIf(process.env.TZ === 'America/New_York')(
+  it('a day step lasts 24 hours give or take the offset change', () => {
+    const from = local(2026, 3, 7, 9);
+    const next = advanceByRecurrence(from, 'daily');
+    const shift = (next.getTimezoneOffset() - from.getTimezoneOffset()) * 60_000;
+    expect(next.getTime() - from.getTime()).toBe(24 * 3_600_000 + shift);
+  });
+
+  it.runIf(Intl.DateTimeFormat().resolvedOptions().timeZone === 'America/New_York')(
     'the day of the spring change is 23 hours long here',
     () => {
       const from = local(2026, 3, 7, 9);
@@ -248,6 +255,40 @@ describe('computeNextRecurringDueDate', () => {
     expect(answer).toBe(iso(stepUntilAfter(due, value, at)));
     expect(Date.parse(answer!)).toBeGreaterThan(at.getTime());
     expect(warn).toHaveBeenCalledWith(RECURRENCE_GUARD_WARNING);
+  });
+
+  it('agrees with single steps for many overdue tasks of every kind', () => {
+    const values = [
+      'daily',
+      'weekdays',
+      'weekly',
+      'monthly',
+      'yearly',
+      'custom:day:5',
+      'custom:week:3',
+      'custom:month:2',
+      'custom:month:7',
+    ];
+    let seed = 20260304;
+    const next = (limit: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % limit;
+    };
+    let checked = 0;
+    for (let i = 0; i < 400; i++) {
+      const value = values[i % values.length];
+      // Month ends and leap days are where the arithmetic can go wrong. Hours
+      // skipped or repeated by DST changes (01:00 to 03:00) are left out: single
+      // steps would carry such a time on, which the catch-up rightly does not.
+      const due = local(1990 + next(30), 1 + next(12), 26 + next(6), 4 + next(20), next(60));
+      const at = local(2020 + next(7), 1 + next(12), 1 + next(31), next(24), next(60));
+      const answer = computeNextRecurringDueDate(iso(due), value, at);
+      expect(answer, `${value} from ${due.toString()} at ${at.toString()}`).toBe(
+        iso(stepUntilAfter(due, value, at)),
+      );
+      checked++;
+    }
+    expect(checked).toBe(400);
   });
 
   it.each([['custom:day:9007199254740991'], ['custom:month:9000000'], ['custom:week:500000']])(

@@ -252,7 +252,7 @@ export function computeNextRecurringDueDate(
 
   // Long overdue: say so, but still find the next occurrence so the task can be completed.
   console.warn(RECURRENCE_GUARD_WARNING);
-  const caughtUp = isValid(next) ? catchUp(next, step, now) : null;
+  const caughtUp = catchUp(start, step, now);
   return caughtUp ? toIsoOrNull(caughtUp) : null;
 }
 
