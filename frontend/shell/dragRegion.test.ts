@@ -24,17 +24,15 @@ afterEach(() => {
 });
 
 const press = (id: string, init: MouseEventInit = {}) =>
-  document
-    .getElementById(id)!
-    .dispatchEvent(
-      new MouseEvent('mousedown', {
-        bubbles: true,
-        cancelable: true,
-        button: 0,
-        detail: 1,
-        ...init,
-      }),
-    );
+  document.getElementById(id)!.dispatchEvent(
+    new MouseEvent('mousedown', {
+      bubbles: true,
+      cancelable: true,
+      button: 0,
+      detail: 1,
+      ...init,
+    }),
+  );
 
 describe('drag regions', () => {
   it('starts a window drag from the region and its plain content', () => {
