@@ -315,6 +315,11 @@ describe('durations beyond the calendar', () => {
     expect(parseNaturalDate(text, NOW)).toBeNull();
   });
 
+  it('keeps dates up to the last four-digit year', () => {
+    expect(phrases('in 7973 years')).toEqual([['in 7973 years', at(local(9999, 3, 4, 9))]]);
+    expect(phrases('in 7974 years')).toEqual([]);
+  });
+
   it('leaves the other phrases of the text alone', () => {
     expect(parseNaturalDate('in 99999999999 years or tomorrow at 8am', NOW)).toEqual({
       raw: 'tomorrow at 8am',

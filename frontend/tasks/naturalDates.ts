@@ -200,13 +200,14 @@ export function isFalseNumericDate(text: string, start: number, end: number, day
   return false;
 }
 
+/** 0000-01-01T00:00:00.000Z and 9999-12-31T23:59:59.999Z. */
+const FIRST_ISO_INSTANT = -62_167_219_200_000;
+const LAST_ISO_INSTANT = 253_402_300_799_999;
+
 /** ISO text for a date that RFC 3339 can carry (four-digit years), else null. */
 function toIso(date: Date): string | null {
   const time = date.getTime();
-  if (Number.isNaN(time)) return null;
-  const year = date.getUTCFullYear();
-  if (year < 0 || year > 9999) return null;
-  return date.toISOString();
+  return time >= FIRST_ISO_INSTANT && time <= LAST_ISO_INSTANT ? date.toISOString() : null;
 }
 
 /**
@@ -450,26 +451,22 @@ const BEFORE_TIME = new RegExp(
 const MAY_HOLD_PHRASE =
   /\d|next|to(?:day|morrow|night)|tmrw|half|quarter|lunch|eod|cob|end|close|sun|mon|tue|wed|thu|fri|sat/i;
 
-/** Characters already taken by phrases, as sorted, non-overlapping ranges. */
+/** Characters already taken by phrases; allocated on the first claim (most lines have none). */
 class Claims {
-  private readonly ranges: Array<[number, number]> = [];
+  private taken: Uint8Array | null = null;
+
+  constructor(private readonly length: number) {}
 
   overlaps(start: number, end: number): boolean {
-    // The first range that ends after `start` is the only one that can overlap.
-    let low = 0;
-    let high = this.ranges.length;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (this.ranges[mid][1] <= start) low = mid + 1;
-      else high = mid;
-    }
-    return low < this.ranges.length && this.ranges[low][0] < end;
+    const taken = this.taken;
+    if (taken === null) return false;
+    for (let i = start; i < end; i++) if (taken[i] !== 0) return true;
+    return false;
   }
 
   add(start: number, end: number): void {
-    let index = this.ranges.length;
-    while (index > 0 && this.ranges[index - 1][0] > start) index--;
-    this.ranges.splice(index, 0, [start, end]);
+    this.taken ??= new Uint8Array(this.length);
+    this.taken.fill(1, start, end);
   }
 }
 
@@ -517,7 +514,7 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
   if (typeof text !== 'string' || text === '') return [];
   if (!MAY_HOLD_PHRASE.test(text)) return [];
   const hints: Hints = { lower: text.toLowerCase(), hasDigit: /\d/.test(text) };
-  const claims = new Claims();
+  const claims = new Claims(text.length);
   const spans: NaturalDateSpan[] = [];
   for (const pass of PASSES) {
     if (!pass.mayMatch(hints)) continue;

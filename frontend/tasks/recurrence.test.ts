@@ -271,8 +271,8 @@ describe('computeNextRecurringDueDate', () => {
     ];
     let seed = 20260304;
     const next = (limit: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % limit;
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return (seed >>> 16) % limit;
     };
     let checked = 0;
     for (let i = 0; i < 400; i++) {
