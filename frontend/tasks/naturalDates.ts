@@ -451,22 +451,53 @@ const BEFORE_TIME = new RegExp(
 const MAY_HOLD_PHRASE =
   /\d|next|to(?:day|morrow|night)|tmrw|half|quarter|lunch|eod|cob|end|close|sun|mon|tue|wed|thu|fri|sat/i;
 
-/** Characters already taken by phrases; allocated on the first claim (most lines have none). */
-class Claims {
-  private taken: Uint8Array | null = null;
+/** Whether any of the sorted, disjoint ranges [s, e) (flat pairs) meets [start, end). */
+function meetsAny(ranges: number[], start: number, end: number): boolean {
+  // The first range that ends after `start` is the only candidate.
+  let low = 0;
+  let high = ranges.length >> 1;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (ranges[2 * mid + 1] <= start) low = mid + 1;
+    else high = mid;
+  }
+  return 2 * low < ranges.length && ranges[2 * low] < end;
+}
 
-  constructor(private readonly length: number) {}
+/**
+ * Characters already taken by phrases. A pass scans left to right, so its own
+ * phrases arrive in order and are merged into the earlier ones once it ends.
+ */
+class Claims {
+  private settled: number[] = [];
+  private pending: number[] = [];
 
   overlaps(start: number, end: number): boolean {
-    const taken = this.taken;
-    if (taken === null) return false;
-    for (let i = start; i < end; i++) if (taken[i] !== 0) return true;
-    return false;
+    return meetsAny(this.settled, start, end) || meetsAny(this.pending, start, end);
   }
 
   add(start: number, end: number): void {
-    this.taken ??= new Uint8Array(this.length);
-    this.taken.fill(1, start, end);
+    this.pending.push(start, end);
+  }
+
+  settle(): void {
+    if (this.pending.length === 0) return;
+    const a = this.settled;
+    const b = this.pending;
+    const merged: number[] = [];
+    let i = 0;
+    let j = 0;
+    while (i < a.length || j < b.length) {
+      if (j >= b.length || (i < a.length && a[i] < b[j])) {
+        merged.push(a[i], a[i + 1]);
+        i += 2;
+      } else {
+        merged.push(b[j], b[j + 1]);
+        j += 2;
+      }
+    }
+    this.settled = merged;
+    this.pending = [];
   }
 }
 
@@ -514,7 +545,7 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
   if (typeof text !== 'string' || text === '') return [];
   if (!MAY_HOLD_PHRASE.test(text)) return [];
   const hints: Hints = { lower: text.toLowerCase(), hasDigit: /\d/.test(text) };
-  const claims = new Claims(text.length);
+  const claims = new Claims();
   const spans: NaturalDateSpan[] = [];
   for (const pass of PASSES) {
     if (!pass.mayMatch(hints)) continue;
@@ -536,6 +567,7 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
         isoDate,
       });
     }
+    claims.settle();
   }
   return spans.sort((a, b) => a.start - b.start);
 }
