@@ -291,6 +291,12 @@ describe('computeNextRecurringDueDate', () => {
     expect(checked).toBe(400);
   });
 
+  it('catches up from a due date nineteen centuries back', () => {
+    const due = local(100, 1, 31, 9);
+    const answer = computeNextRecurringDueDate(iso(due), 'custom:month:12', now);
+    expect(answer).toBe(iso(local(2027, 1, 31, 9)));
+  });
+
   it.each([['custom:day:9007199254740991'], ['custom:month:9000000'], ['custom:week:500000']])(
     'answers null instead of throwing when %s leaves the calendar',
     (value) => {
