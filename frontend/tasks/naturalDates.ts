@@ -203,11 +203,48 @@ export function isFalseNumericDate(text: string, start: number, end: number, day
 /** 0000-01-01T00:00:00.000Z and 9999-12-31T23:59:59.999Z. */
 const FIRST_ISO_INSTANT = -62_167_219_200_000;
 const LAST_ISO_INSTANT = 253_402_300_799_999;
+const DAY_MS = 86_400_000;
 
-/** ISO text for a date that RFC 3339 can carry (four-digit years), else null. */
-function toIso(date: Date): string | null {
-  const time = date.getTime();
-  return time >= FIRST_ISO_INSTANT && time <= LAST_ISO_INSTANT ? date.toISOString() : null;
+function twoDigits(n: number): string {
+  return n < 10 ? `0${n}` : `${n}`;
+}
+
+/**
+ * The instant as `toISOString` writes it, or null outside four-digit years
+ * (RFC 3339, which due dates travel as, has no others). Computed from the
+ * epoch milliseconds: marking every line of a long note makes this hot.
+ */
+export function formatIsoInstant(time: number): string | null {
+  if (!(time >= FIRST_ISO_INSTANT && time <= LAST_ISO_INSTANT)) return null;
+  const days = Math.floor(time / DAY_MS);
+  let ms = time - days * DAY_MS;
+  // Civil date from days since 1970-01-01, in 400-year eras starting 1 March.
+  const z = days + 719_468;
+  const era = Math.floor(z / 146_097);
+  const dayOfEra = z - era * 146_097;
+  const yearOfEra = Math.floor(
+    (dayOfEra -
+      Math.floor(dayOfEra / 1460) +
+      Math.floor(dayOfEra / 36_524) -
+      Math.floor(dayOfEra / 146_096)) /
+      365,
+  );
+  const dayOfYear =
+    dayOfEra - (365 * yearOfEra + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100));
+  const shiftedMonth = Math.floor((5 * dayOfYear + 2) / 153);
+  const day = dayOfYear - Math.floor((153 * shiftedMonth + 2) / 5) + 1;
+  const month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const hours = Math.floor(ms / 3_600_000);
+  ms -= hours * 3_600_000;
+  const minutes = Math.floor(ms / 60_000);
+  ms -= minutes * 60_000;
+  const seconds = Math.floor(ms / 1000);
+  ms -= seconds * 1000;
+  return (
+    `${String(year).padStart(4, '0')}-${twoDigits(month)}-${twoDigits(day)}` +
+    `T${twoDigits(hours)}:${twoDigits(minutes)}:${twoDigits(seconds)}.${String(ms).padStart(3, '0')}Z`
+  );
 }
 
 /**
@@ -558,7 +595,7 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
       if (!found || claims.overlaps(found.start, found.end)) continue;
       if (pass.attach) found = attachAdjacentTime(text, found, claims);
       claims.add(found.start, found.end);
-      const isoDate = found.date ? toIso(found.date) : null;
+      const isoDate = found.date ? formatIsoInstant(found.date.getTime()) : null;
       if (isoDate === null) continue;
       spans.push({
         start: found.start,
