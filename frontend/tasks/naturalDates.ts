@@ -484,7 +484,7 @@ const BEFORE_TIME = new RegExp(
   'i',
 );
 
-/** Every phrase has a digit or one of these words (or their start); most lines have neither. */
+/** Every phrase holds a digit or one of these words; most lines of a note hold neither. */
 const MAY_HOLD_PHRASE =
   /\d|next|to(?:day|morrow|night)|tmrw|half|quarter|lunch|eod|cob|end|close|sun|mon|tue|wed|thu|fri|sat/i;
 
