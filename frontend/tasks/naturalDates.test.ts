@@ -2,7 +2,13 @@
 // Instants are written as local wall-clock times, so the suite means the same
 // in every zone; `npm run test:tz` runs it in zones with daylight-saving changes.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { findNaturalDates, parseNaturalDate, parseTimeParts, removeTextSpan } from './naturalDates';
+import {
+  findNaturalDates,
+  formatIsoInstant,
+  parseNaturalDate,
+  parseTimeParts,
+  removeTextSpan,
+} from './naturalDates';
 
 /** Local wall-clock time; month is 1-based for readability. */
 function local(y: number, mo: number, d: number, h = 0, mi = 0, s = 0): Date {
@@ -315,6 +321,11 @@ describe('durations beyond the calendar', () => {
     expect(parseNaturalDate(text, NOW)).toBeNull();
   });
 
+  it('keeps dates up to the last four-digit year', () => {
+    expect(phrases('in 7973 years')).toEqual([['in 7973 years', at(local(9999, 3, 4, 9))]]);
+    expect(phrases('in 7974 years')).toEqual([]);
+  });
+
   it('leaves the other phrases of the text alone', () => {
     expect(parseNaturalDate('in 99999999999 years or tomorrow at 8am', NOW)).toEqual({
       raw: 'tomorrow at 8am',
@@ -357,4 +368,36 @@ describe('removeTextSpan', () => {
   ])('%o without [%i, %i)', (text, start, end, expected) => {
     expect(removeTextSpan(text, start, end)).toBe(expected);
   });
+});
+
+describe('formatIsoInstant', () => {
+  it('writes what toISOString writes across four-digit years', () => {
+    const instants = [
+      -62_167_219_200_000, // 0000-01-01T00:00:00.000Z
+      253_402_300_799_999, // 9999-12-31T23:59:59.999Z
+      0,
+      -1,
+      Date.UTC(2000, 1, 29, 23, 59, 59, 999),
+      Date.UTC(2100, 1, 28, 12),
+      Date.UTC(2100, 2, 1, 0, 0, 0, 1),
+      Date.UTC(1600, 1, 29),
+      Date.UTC(2026, 2, 4, 14),
+    ];
+    let seed = 42;
+    for (let i = 0; i < 2000; i++) {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      instants.push(-62_167_219_200_000 + (seed / 2 ** 32) * 315_569_519_999_999);
+    }
+    for (const instant of instants) {
+      const time = Math.floor(instant);
+      expect(formatIsoInstant(time)).toBe(new Date(time).toISOString());
+    }
+  });
+
+  it.each([[-62_167_219_200_001], [253_402_300_800_000], [Number.NaN], [8.64e15]])(
+    'answers null for %d',
+    (time) => {
+      expect(formatIsoInstant(time)).toBeNull();
+    },
+  );
 });

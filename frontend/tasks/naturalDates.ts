@@ -200,13 +200,51 @@ export function isFalseNumericDate(text: string, start: number, end: number, day
   return false;
 }
 
-/** ISO text for a date that RFC 3339 can carry (four-digit years), else null. */
-function toIso(date: Date): string | null {
-  const time = date.getTime();
-  if (Number.isNaN(time)) return null;
-  const year = date.getUTCFullYear();
-  if (year < 0 || year > 9999) return null;
-  return date.toISOString();
+/** 0000-01-01T00:00:00.000Z and 9999-12-31T23:59:59.999Z. */
+const FIRST_ISO_INSTANT = -62_167_219_200_000;
+const LAST_ISO_INSTANT = 253_402_300_799_999;
+const DAY_MS = 86_400_000;
+
+function twoDigits(n: number): string {
+  return n < 10 ? `0${n}` : `${n}`;
+}
+
+/**
+ * The instant as `toISOString` writes it, or null outside four-digit years
+ * (RFC 3339, which due dates travel as, has no others). Computed from the
+ * epoch milliseconds: marking every line of a long note makes this hot.
+ */
+export function formatIsoInstant(time: number): string | null {
+  if (!(time >= FIRST_ISO_INSTANT && time <= LAST_ISO_INSTANT)) return null;
+  const days = Math.floor(time / DAY_MS);
+  let ms = time - days * DAY_MS;
+  // Civil date from days since 1970-01-01, in 400-year eras starting 1 March.
+  const z = days + 719_468;
+  const era = Math.floor(z / 146_097);
+  const dayOfEra = z - era * 146_097;
+  const yearOfEra = Math.floor(
+    (dayOfEra -
+      Math.floor(dayOfEra / 1460) +
+      Math.floor(dayOfEra / 36_524) -
+      Math.floor(dayOfEra / 146_096)) /
+      365,
+  );
+  const dayOfYear =
+    dayOfEra - (365 * yearOfEra + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100));
+  const shiftedMonth = Math.floor((5 * dayOfYear + 2) / 153);
+  const day = dayOfYear - Math.floor((153 * shiftedMonth + 2) / 5) + 1;
+  const month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  const year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const hours = Math.floor(ms / 3_600_000);
+  ms -= hours * 3_600_000;
+  const minutes = Math.floor(ms / 60_000);
+  ms -= minutes * 60_000;
+  const seconds = Math.floor(ms / 1000);
+  ms -= seconds * 1000;
+  return (
+    `${String(year).padStart(4, '0')}-${twoDigits(month)}-${twoDigits(day)}` +
+    `T${twoDigits(hours)}:${twoDigits(minutes)}:${twoDigits(seconds)}.${String(ms).padStart(3, '0')}Z`
+  );
 }
 
 /**
@@ -446,30 +484,57 @@ const BEFORE_TIME = new RegExp(
   'i',
 );
 
-/** Every phrase has a digit or one of these words (or their start); most lines have neither. */
+/** Every phrase holds a digit or one of these words; most lines of a note hold neither. */
 const MAY_HOLD_PHRASE =
   /\d|next|to(?:day|morrow|night)|tmrw|half|quarter|lunch|eod|cob|end|close|sun|mon|tue|wed|thu|fri|sat/i;
 
-/** Characters already taken by phrases, as sorted, non-overlapping ranges. */
+/** Whether any of the sorted, disjoint ranges [s, e) (flat pairs) meets [start, end). */
+function meetsAny(ranges: number[], start: number, end: number): boolean {
+  // The first range that ends after `start` is the only candidate.
+  let low = 0;
+  let high = ranges.length >> 1;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (ranges[2 * mid + 1] <= start) low = mid + 1;
+    else high = mid;
+  }
+  return 2 * low < ranges.length && ranges[2 * low] < end;
+}
+
+/**
+ * Characters already taken by phrases. A pass scans left to right, so its own
+ * phrases arrive in order and are merged into the earlier ones once it ends.
+ */
 class Claims {
-  private readonly ranges: Array<[number, number]> = [];
+  private settled: number[] = [];
+  private pending: number[] = [];
 
   overlaps(start: number, end: number): boolean {
-    // The first range that ends after `start` is the only one that can overlap.
-    let low = 0;
-    let high = this.ranges.length;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (this.ranges[mid][1] <= start) low = mid + 1;
-      else high = mid;
-    }
-    return low < this.ranges.length && this.ranges[low][0] < end;
+    return meetsAny(this.settled, start, end) || meetsAny(this.pending, start, end);
   }
 
   add(start: number, end: number): void {
-    let index = this.ranges.length;
-    while (index > 0 && this.ranges[index - 1][0] > start) index--;
-    this.ranges.splice(index, 0, [start, end]);
+    this.pending.push(start, end);
+  }
+
+  settle(): void {
+    if (this.pending.length === 0) return;
+    const a = this.settled;
+    const b = this.pending;
+    const merged: number[] = [];
+    let i = 0;
+    let j = 0;
+    while (i < a.length || j < b.length) {
+      if (j >= b.length || (i < a.length && a[i] < b[j])) {
+        merged.push(a[i], a[i + 1]);
+        i += 2;
+      } else {
+        merged.push(b[j], b[j + 1]);
+        j += 2;
+      }
+    }
+    this.settled = merged;
+    this.pending = [];
   }
 }
 
@@ -530,7 +595,7 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
       if (!found || claims.overlaps(found.start, found.end)) continue;
       if (pass.attach) found = attachAdjacentTime(text, found, claims);
       claims.add(found.start, found.end);
-      const isoDate = found.date ? toIso(found.date) : null;
+      const isoDate = found.date ? formatIsoInstant(found.date.getTime()) : null;
       if (isoDate === null) continue;
       spans.push({
         start: found.start,
@@ -539,6 +604,7 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
         isoDate,
       });
     }
+    claims.settle();
   }
   return spans.sort((a, b) => a.start - b.start);
 }

@@ -271,8 +271,8 @@ describe('computeNextRecurringDueDate', () => {
     ];
     let seed = 20260304;
     const next = (limit: number) => {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      return seed % limit;
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return (seed >>> 16) % limit;
     };
     let checked = 0;
     for (let i = 0; i < 400; i++) {
@@ -289,6 +289,12 @@ describe('computeNextRecurringDueDate', () => {
       checked++;
     }
     expect(checked).toBe(400);
+  });
+
+  it('catches up from a due date nineteen centuries back', () => {
+    const due = local(100, 1, 31, 9);
+    const answer = computeNextRecurringDueDate(iso(due), 'custom:month:12', now);
+    expect(answer).toBe(iso(local(2027, 1, 31, 9)));
   });
 
   it.each([['custom:day:9007199254740991'], ['custom:month:9000000'], ['custom:week:500000']])(

@@ -151,16 +151,21 @@ function calendarDaysBetween(a: Date, b: Date): number {
   return Math.round((dayB - dayA) / 86_400_000);
 }
 
+/** Months in the Gregorian cycle: landing months and leap years repeat after it. */
+const GREGORIAN_CYCLE_MONTHS = 4800;
+
 /**
  * The date after k month steps of n from `from`. Each step clamps from the day
  * it starts at, so the day is the smallest of the start day and the lengths of
- * the months landed on; once it is 28 or less no month can lower it further.
+ * the months landed on; once it is 28 or less no month can lower it further,
+ * and after one whole calendar cycle no new month length comes up.
  */
 function monthsSteppedFrom(from: Date, n: number, k: number): Date {
   let day = from.getDate();
   const year = from.getFullYear();
   const month = from.getMonth();
-  for (let i = 1; i <= k && day > 28; i++) {
+  const lengthsToSee = Math.min(k, GREGORIAN_CYCLE_MONTHS);
+  for (let i = 1; i <= lengthsToSee && day > 28; i++) {
     const total = month + i * n;
     day = Math.min(day, daysInMonth(year + Math.floor(total / 12), ((total % 12) + 12) % 12));
   }
