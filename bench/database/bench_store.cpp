@@ -2,6 +2,7 @@
 // connection with statements prepared once. Prints a side-by-side table of both after
 // the usual benchmark output.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -376,22 +377,46 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
 };
 
-// Median cost of one connection with the schema check, sampled directly.
-double median_open_and_schema_us() {
-  Dataset data(1000);
-  std::vector<double> samples;
-  for (int i = 0; i < 2000; ++i) {
+template <typename Fn>
+double median_us(int samples, Fn&& fn) {
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(samples));
+  for (int i = 0; i < samples; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    {
-      auto connection = open_connection(data.app());
-      if (connection) (void)ensure_schema(*connection);
-    }
-    samples.push_back(
+    fn();
+    times.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
             .count());
   }
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  return samples[samples.size() / 2];
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
+// The goal, by medians (steadier than means on a busy machine): get_tasks of 1,000 tasks
+// within 2 x the floor plus one connection with its schema check (itself < 0.5 ms).
+void check_goal(const char* allocator) {
+  Dataset data(1000);
+  const double open = median_us(2000, [&] {
+    auto connection = open_connection(data.app());
+    if (connection) (void)ensure_schema(*connection);
+  });
+  const double store = median_us(300, [&] { benchmark::DoNotOptimize(get_tasks(data.app())); });
+  RawConnection raw(data.db_file());
+  sqlite3_stmt* stmt = raw.prepare(kSelectAll);
+  const double floor = median_us(300, [&] {
+    std::vector<Task> tasks;
+    sqlite3_reset(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) tasks.push_back(raw_row(stmt));
+    benchmark::DoNotOptimize(tasks);
+  });
+  sqlite3_finalize(stmt);
+  std::printf("\n[%s] medians: connection + schema %.1f us (goal < 500 us: %s)\n", allocator, open,
+              open < 500 ? "met" : "NOT met");
+  std::printf(
+      "[%s] get_tasks of 1,000: store %.1f us, floor %.1f us (%.2fx); "
+      "limit 2 x floor + connection = %.1f us: %s\n",
+      allocator, store, floor, store / floor, 2 * floor + open,
+      store <= 2 * floor + open ? "met" : "NOT met");
 }
 
 }  // namespace
@@ -427,14 +452,11 @@ int main(int argc, char** argv) {
                 t["BM_Parse_TasksJson/10000"]);
   }
 
-  const double open_median = median_open_and_schema_us();
-  std::printf("\nconnection + schema check, median of 2000: %.1f us (goal < 500 us): %s\n",
-              open_median, open_median < 500 ? "met" : "NOT met");
-  if (t.count("BM_Store_GetTasks/1000") && t.count("BM_Floor_GetTasks/1000")) {
-    const double store = t["BM_Store_GetTasks/1000"];
-    const double limit = 2 * t["BM_Floor_GetTasks/1000"] + open_median;
-    std::printf("get_tasks of 1,000: %.1f us vs 2 x floor + connection = %.1f us: %s\n", store,
-                limit, store <= limit ? "met" : "NOT met");
-  }
+  check_goal("default allocator");
+  // Every operation closes its connection, so glibc hands the ~0.5 MB of page cache and
+  // sort memory back to the system and faults it in again on the next operation. A
+  // top pad keeps it mapped; this is the same run with that one allocator setting.
+  mallopt(M_TOP_PAD, 64 << 20);
+  check_goal("M_TOP_PAD 64 MiB");
   return 0;
 }

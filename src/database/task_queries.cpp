@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <string_view>
 
 #include "database/event_log.h"
@@ -93,18 +92,6 @@ Result<void> run_plain(const DataDirSource& app, const char* sql, std::string_vi
   return exec(connection->handle(), sql, error_prefix);
 }
 
-// The row count, to size the list once; 0 when it cannot be read (the list still grows).
-std::size_t count_rows(sqlite3* db) {
-  sqlite3_stmt* stmt = nullptr;
-  std::size_t count = 0;
-  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tasks", -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW) {
-    count = static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(stmt, 0)));
-  }
-  sqlite3_finalize(stmt);
-  return count;
-}
-
 }  // namespace
 
 Result<std::vector<Task>> fetch_all_tasks(Connection& connection) {
@@ -112,7 +99,6 @@ Result<std::vector<Task>> fetch_all_tasks(Connection& connection) {
   auto stmt = prepare(db, kSelectAll, "failed to prepare fetch statement: ");
   if (!stmt) return std::move(stmt).take_error();
   std::vector<Task> tasks;
-  tasks.reserve(count_rows(db));
   int rc;
   while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW) {
     auto task = task_from_row(stmt->get());
