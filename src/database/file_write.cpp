@@ -54,7 +54,9 @@ std::optional<WriteFailure> write_file_atomically(const std::filesystem::path& t
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) return failed(WriteStage::kCreate);
   TempFile temp(fd, std::string(name.data()));
-  ::fchmod(fd, 0644);
+  // Keep the mode of the file being replaced; a new file is readable like others we write.
+  struct stat existing {};
+  ::fchmod(fd, ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
 
   std::size_t done = 0;
   while (done < bytes.size()) {
