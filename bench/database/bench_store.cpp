@@ -369,12 +369,16 @@ class Collector : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double us =
-          run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-      times[run.benchmark_name()] = us;
+      const double scale = run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0;
+      times[run.benchmark_name()] = {run.GetAdjustedRealTime() * scale,
+                                     run.GetAdjustedCPUTime() * scale};
     }
   }
-  std::map<std::string, double> times;
+  struct Times {
+    double real_us;
+    double cpu_us;
+  };
+  std::map<std::string, Times> times;
 };
 
 template <typename Fn>
@@ -424,13 +428,15 @@ void check_goal(const char* allocator) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // First in a fresh process, before the benchmarks have grown the heap.
+  check_goal("fresh process, default allocator");
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
   auto& t = collector.times;
-  std::printf("\n%-26s %8s %14s %14s %8s\n", "operation", "tasks", "store (us)", "floor (us)",
-              "ratio");
+  std::printf("\n%-24s %6s %12s %12s %7s %12s %12s %7s\n", "operation", "tasks", "store real",
+              "floor real", "ratio", "store cpu", "floor cpu", "ratio");
   const struct {
     const char* label;
     const char* store;
@@ -441,21 +447,22 @@ int main(int argc, char** argv) {
               {"import_tasks", "BM_Store_ImportTasks", "BM_Floor_ImportTasks"}};
   for (const auto& row : rows) {
     for (const char* n : {"100", "1000", "10000"}) {
-      const std::string s = std::string(row.store) + "/" + n;
-      const std::string f = std::string(row.floor) + "/" + n;
-      if (!t.count(s) || !t.count(f)) continue;
-      std::printf("%-26s %8s %14.1f %14.1f %7.2fx\n", row.label, n, t[s], t[f], t[s] / t[f]);
+      const auto s = t.find(std::string(row.store) + "/" + n);
+      const auto f = t.find(std::string(row.floor) + "/" + n);
+      if (s == t.end() || f == t.end()) continue;
+      std::printf("%-24s %6s %10.1fus %10.1fus %6.2fx %10.1fus %10.1fus %6.2fx\n", row.label, n,
+                  s->second.real_us, f->second.real_us, s->second.real_us / f->second.real_us,
+                  s->second.cpu_us, f->second.cpu_us, s->second.cpu_us / f->second.cpu_us);
     }
   }
-  if (t.count("BM_Parse_TasksJson/10000")) {
-    std::printf("%-26s %8s %14.1f\n", "parse tasks.json only", "10000",
-                t["BM_Parse_TasksJson/10000"]);
+  if (const auto parse = t.find("BM_Parse_TasksJson/10000"); parse != t.end()) {
+    std::printf("%-24s %6s %10.1fus\n", "parse tasks.json only", "10000", parse->second.real_us);
   }
 
-  check_goal("default allocator");
-  // Every operation closes its connection, so glibc hands the ~0.5 MB of page cache and
-  // sort memory back to the system and faults it in again on the next operation. A
-  // top pad keeps it mapped; this is the same run with that one allocator setting.
+  check_goal("after the benchmarks, default allocator");
+  // Every operation closes its connection, so glibc may hand the ~0.5 MB of page cache
+  // and sort memory back to the system and fault it in again on the next operation. A
+  // top pad keeps it mapped; this is the same check with that one allocator setting.
   mallopt(M_TOP_PAD, 64 << 20);
   check_goal("M_TOP_PAD 64 MiB");
   return 0;
