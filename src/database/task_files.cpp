@@ -113,6 +113,9 @@ Result<std::string> export_user_data_command(const DataDirSource& app,
   const AppPaths* paths = app.app_paths();
   if (paths == nullptr) return Error{"application paths unavailable"};
   const std::filesystem::path dir = paths->data_dir;
+  if (dir.native().find('\0') != std::string::npos) {
+    return Error{"failed to create data directory: path contains a nul byte"};
+  }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return Error{"failed to create data directory: " + ec.message()};
