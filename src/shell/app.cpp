@@ -48,6 +48,16 @@ Result<bool> Window::is_maximized() const {
   if (!s) return std::move(s).take_error();
   return s->maximized;
 }
+Result<bool> Window::is_minimized() const {
+  auto s = state();
+  if (!s) return std::move(s).take_error();
+  return s->minimized;
+}
+Result<bool> Window::is_visible() const {
+  auto s = state();
+  if (!s) return std::move(s).take_error();
+  return s->visible;
+}
 Result<void> Window::set_always_on_top(bool on) {
   return backend_->set_always_on_top(label_, on);
 }

@@ -51,6 +51,8 @@ class Window {
   Result<void> maximize();
   Result<void> unmaximize();
   Result<bool> is_maximized() const;
+  Result<bool> is_minimized() const;
+  Result<bool> is_visible() const;
   Result<void> set_focus();
   Result<void> start_dragging();
   Result<void> set_always_on_top(bool on);
