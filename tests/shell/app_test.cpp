@@ -242,6 +242,19 @@ TEST(Events, EmitReachesEveryListenerAndEmitToOnlyOneWindow) {
   EXPECT_EQ(h.backend->page_messages()[0].message["handler"], 11);
 }
 
+TEST(Events, EmitFromAnotherThreadIsDeliveredOnTheMainThread) {
+  Harness h;
+  ASSERT_TRUE(h.call("plugin:event|listen", {{"event", "tick"}, {"handler", 1}}).ok);
+  std::thread worker([&] { EXPECT_TRUE(h.app->emit("tick", 42).ok()); });
+  worker.join();
+  EXPECT_TRUE(h.backend->page_messages().empty());
+  EXPECT_TRUE(h.backend->emitted().empty());
+  h.backend->pump();
+  ASSERT_EQ(h.backend->page_messages().size(), 1u);
+  EXPECT_EQ(h.backend->page_messages()[0].message["payload"], 42);
+  ASSERT_EQ(h.backend->emitted().size(), 1u);
+}
+
 TEST(Events, NamesAreChecked) {
   Harness h;
   EXPECT_EQ(h.app->emit("bad name", nullptr).error(), "invalid event name");
@@ -250,6 +263,13 @@ TEST(Events, NamesAreChecked) {
   EXPECT_EQ(h.call("plugin:event|listen", {{"event", "a b"}, {"handler", 1}}).error,
             "invalid event name");
   EXPECT_FALSE(h.call("plugin:event|listen", {{"event", "a"}}).ok);  // no handler id
+  // The page's target forms are accepted; other kinds of value are not.
+  EXPECT_TRUE(
+      h.call("plugin:event|listen", {{"event", "a"}, {"handler", 1}, {"target", {{"kind", "Any"}}}})
+          .ok);
+  EXPECT_TRUE(
+      h.call("plugin:event|listen", {{"event", "a"}, {"handler", 2}, {"target", "main"}}).ok);
+  EXPECT_FALSE(h.call("plugin:event|listen", {{"event", "a"}, {"handler", 3}, {"target", 5}}).ok);
 }
 
 TEST(Channels, MessagesArriveInOrderFromAnyThread) {
