@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "lib/app_builder.h"
 #include "shell/app.h"
@@ -65,6 +66,7 @@ class AppFixture : public ::testing::Test {
     ::unsetenv("SUPABASE_ANON_KEY");
   }
   void TearDown() override {
+    wait_for_chimes();
     app.reset();
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -100,6 +102,23 @@ class AppFixture : public ::testing::Test {
   }
 
   std::string events_log() { return read_file(data_dir / "events.log"); }
+
+  static std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+  }
+
+  // Chime threads write their closing line into the data folder; let them finish first.
+  void wait_for_chimes() {
+    for (int i = 0; i < 100; ++i) {
+      std::string log = events_log();
+      if (count(log, "native reminder sound triggered") ==
+          count(log, "native reminder sound completed") + count(log, "native reminder sound failed"))
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
 
   std::filesystem::path root;
   std::filesystem::path data_dir;
