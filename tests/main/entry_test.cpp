@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/data_dir.h"
+#include "shell/paths.h"
 #include "main/dotenv.h"
 #include "main/entry.h"
 #include "shell/headless/headless_backend.h"
@@ -100,7 +100,7 @@ class DataDirTest : public ::testing::Test {
 };
 
 TEST_F(DataDirTest, RoamingFolderJoinedWithTheIdentifier) {
-  auto dir = determine_data_dir(root / "app" / "quorvel", "app.quorvel.desktop");
+  auto dir = shell::determine_data_dir_for(root / "app" / "quorvel", "app.quorvel.desktop");
   ASSERT_TRUE(dir.ok()) << dir.error();
   EXPECT_EQ(*dir, root / "roaming" / "app.quorvel.desktop");
   EXPECT_TRUE(fs::is_directory(*dir));
@@ -108,31 +108,27 @@ TEST_F(DataDirTest, RoamingFolderJoinedWithTheIdentifier) {
 
 TEST_F(DataDirTest, PortableMarkerFileOrFolderSelectsDataBesideTheExecutable) {
   write_file(root / "app" / "_PORTABLE", "");
-  auto dir = determine_data_dir(root / "app" / "quorvel", "app.quorvel.desktop");
+  auto dir = shell::determine_data_dir_for(root / "app" / "quorvel", "app.quorvel.desktop");
   ASSERT_TRUE(dir.ok()) << dir.error();
   EXPECT_EQ(*dir, root / "app" / "data");
   fs::remove(root / "app" / "_PORTABLE");
   fs::remove(root / "app" / "data");
   fs::create_directory(root / "app" / "_PORTABLE");
-  EXPECT_EQ(*determine_data_dir(root / "app" / "quorvel", "id"), root / "app" / "data");
+  EXPECT_EQ(*shell::determine_data_dir_for(root / "app" / "quorvel", "id"), root / "app" / "data");
   EXPECT_FALSE(fs::exists(root / "roaming"));
 }
 
 TEST_F(DataDirTest, FailuresCarryTheirStep) {
   write_file(root / "app" / "_PORTABLE", "");
   write_file(root / "app" / "data", "a file");
-  EXPECT_TRUE(determine_data_dir(root / "app" / "quorvel", "id")
+  EXPECT_TRUE(shell::determine_data_dir_for(root / "app" / "quorvel", "id")
                   .error()
                   .starts_with("failed to create portable data directory: "));
-  EXPECT_EQ(determine_data_dir(fs::path("quorvel"), "id").error(),
+  EXPECT_EQ(shell::determine_data_dir_for(fs::path("quorvel"), "id").error(),
             "failed to resolve executable directory");
-  EXPECT_EQ(determine_data_dir(Result<fs::path>(make_error("failed to resolve executable path: x")),
-                               "id")
-                .error(),
-            "failed to resolve executable path: x");
   fs::remove(root / "app" / "_PORTABLE");
   write_file(root / "roaming", "a file");
-  EXPECT_TRUE(determine_data_dir(root / "app" / "quorvel", "id")
+  EXPECT_TRUE(shell::determine_data_dir_for(root / "app" / "quorvel", "id")
                   .error()
                   .starts_with("failed to create app data directory: "));
 }
