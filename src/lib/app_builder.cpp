@@ -22,8 +22,10 @@ namespace shell = quorvel::shell;
 
 shell::Builder build_app(const std::filesystem::path& data_dir) {
   lib::SupabaseState supabase;
-  if (auto client = lib::supabase_state_from_env()) supabase.client = std::move(*client);
-  else std::cerr << "[supabase] " << client.error() << std::endl;
+  if (auto client = lib::supabase_state_from_env())
+    supabase.client = std::move(*client);
+  else
+    std::cerr << "[supabase] " << client.error() << std::endl;
 
   auto quick_capture = lib::make_quick_capture_state(data_dir);
 

@@ -114,7 +114,8 @@ class AppFixture : public ::testing::Test {
     for (int i = 0; i < 100; ++i) {
       std::string log = events_log();
       if (count(log, "native reminder sound triggered") ==
-          count(log, "native reminder sound completed") + count(log, "native reminder sound failed"))
+          count(log, "native reminder sound completed") +
+              count(log, "native reminder sound failed"))
         return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

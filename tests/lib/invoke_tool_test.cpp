@@ -64,8 +64,8 @@ TEST_F(InvokeToolTest, TaskLifecycleExportAndImport) {
 }
 
 TEST_F(InvokeToolTest, ReminderEventPrecedesTheAnswerAndIsNotRepeated) {
-  std::string due = database::format_rfc3339_utc(std::chrono::system_clock::now() +
-                                                 std::chrono::minutes(4));
+  std::string due =
+      database::format_rfc3339_utc(std::chrono::system_clock::now() + std::chrono::minutes(4));
   auto out = session({
       {{"cmd", "create_task_command"}, {"args", {{"title", "Stretch"}, {"dueDate", due}}}},
       {{"cmd", "set_reminder_schedule_command"}, {"args", {{"schedule", "tight"}}}},
@@ -84,7 +84,8 @@ TEST_F(InvokeToolTest, ReminderEventPrecedesTheAnswerAndIsNotRepeated) {
 }
 
 TEST_F(InvokeToolTest, QuickCaptureChoiceSurvivesARestart) {
-  auto first = session({{{"cmd", "set_quick_capture_enabled_command"}, {"args", {{"enabled", false}}}}});
+  auto first =
+      session({{{"cmd", "set_quick_capture_enabled_command"}, {"args", {{"enabled", false}}}}});
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0]["ok"]["enabled"], false);
   auto second = session({{{"cmd", "get_quick_capture_shortcut_info"}}});

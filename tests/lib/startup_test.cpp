@@ -75,9 +75,9 @@ TEST_F(SetupHookTest, OtherFailuresPrintOneLineEachAndGoOn) {
 
 TEST(UpdaterSwitchTest, OnlyOneOrTrueInAnyCaseDisablesTheUpdater) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"1", true},     {"true", true},   {"TRUE", true},  {"True", true},  {"tRuE", true},
-      {" 1", false},   {"true ", false}, {"0", false},    {"yes", false},  {"2", false},
-      {"", false},
+      {"1", true},    {"true", true}, {"TRUE", true},   {"True", true},
+      {"tRuE", true}, {" 1", false},  {"true ", false}, {"0", false},
+      {"yes", false}, {"2", false},   {"", false},
   };
   for (const auto& [value, disabled] : cases) {
     ::setenv("QUORVEL_DISABLE_UPDATER", value, 1);
@@ -113,17 +113,20 @@ TEST(SupabaseStateTest, EnvironmentRules) {
       {" https://x.supabase.co ", "key", ""},
   };
   for (const auto& c : cases) {
-    if (c.url) ::setenv("SUPABASE_URL", c.url->c_str(), 1);
-    else ::unsetenv("SUPABASE_URL");
-    if (c.key) ::setenv("SUPABASE_ANON_KEY", c.key->c_str(), 1);
-    else ::unsetenv("SUPABASE_ANON_KEY");
+    if (c.url)
+      ::setenv("SUPABASE_URL", c.url->c_str(), 1);
+    else
+      ::unsetenv("SUPABASE_URL");
+    if (c.key)
+      ::setenv("SUPABASE_ANON_KEY", c.key->c_str(), 1);
+    else
+      ::unsetenv("SUPABASE_ANON_KEY");
     auto state = lib::supabase_state_from_env();
     if (c.error.empty()) {
       ASSERT_TRUE(state.ok()) << state.error();
       EXPECT_EQ((*state)->base_url(), *c.url);  // kept as read, blanks included
       EXPECT_EQ((*state)->http_client().user_agent(), "Quorvel Supabase Client");
-      EXPECT_EQ((*state)->auth_headers(),
-                (lib::HeaderSet{{"Authorization", "Bearer " + *c.key}}));
+      EXPECT_EQ((*state)->auth_headers(), (lib::HeaderSet{{"Authorization", "Bearer " + *c.key}}));
     } else {
       ASSERT_FALSE(state.ok()) << c.error;
       EXPECT_TRUE(state.error().starts_with(c.error)) << state.error();

@@ -1,3 +1,5 @@
+#include "main/entry.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -6,10 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/paths.h"
 #include "main/dotenv.h"
-#include "main/entry.h"
 #include "shell/headless/headless_backend.h"
+#include "shell/paths.h"
 
 namespace quorvel::entry {
 namespace {
@@ -25,7 +26,9 @@ void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::optional<std::string> no_env(const std::string&) { return std::nullopt; }
+std::optional<std::string> no_env(const std::string&) {
+  return std::nullopt;
+}
 
 TEST(DotenvTest, ReadsCommonSyntaxUpToTheFirstMalformedLine) {
   auto parsed = parse_env_text(
@@ -147,7 +150,8 @@ TEST(ContextThreadTest, BuildsOnAThreadWithAnEightMebibyteStack) {
   ASSERT_TRUE(context.ok());
   EXPECT_EQ(context->identifier, "id");
   EXPECT_GE(stack, kContextThreadStack);
-  auto failed = build_context_on_thread([]() -> shell::AppContext { throw std::runtime_error("bad"); });
+  auto failed =
+      build_context_on_thread([]() -> shell::AppContext { throw std::runtime_error("bad"); });
   EXPECT_EQ(failed.error(), "the generated application context failed during its creation: bad");
 }
 
@@ -162,13 +166,14 @@ shell::AppContext headless_context() {
 }
 
 TEST_F(DataDirTest, RunsTheWholeStartOnTheHeadlessBackend) {
-  EntryPlatform platform{headless_context, [] {
-                           auto backend = std::make_unique<shell::headless::HeadlessBackend>();
-                           auto* raw = backend.get();
-                           // Once started, the user closes the window, which ends the loop.
-                           raw->dispatch([raw] { (void)raw->window_op("main", shell::WindowOp::close); });
-                           return backend;
-                         }};
+  EntryPlatform platform{
+      headless_context, [] {
+        auto backend = std::make_unique<shell::headless::HeadlessBackend>();
+        auto* raw = backend.get();
+        // Once started, the user closes the window, which ends the loop.
+        raw->dispatch([raw] { (void)raw->window_op("main", shell::WindowOp::close); });
+        return backend;
+      }};
   char arg0[] = "quorvel";
   char* argv[] = {arg0, nullptr};
   ::testing::internal::CaptureStderr();
@@ -189,8 +194,9 @@ TEST_F(DataDirTest, AnUnusableDataDirectoryIsAFatalStop) {
   int code = run_entry(1, argv, platform);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 101);
-  EXPECT_TRUE(err.starts_with("failed to determine application data directory: \"failed to "
-                              "create app data directory: "))
+  EXPECT_TRUE(
+      err.starts_with("failed to determine application data directory: \"failed to "
+                      "create app data directory: "))
       << err;
 }
 
