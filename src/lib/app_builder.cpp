@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#ifdef QUORVEL_HAVE_PLUGIN_UPDATER
+#include "shell/plugins/updater/updater_plugin.h"
+#endif
+
 #include "database/app_paths.h"
 #include "database/connection.h"
 #include "lib/app_data_source.h"
@@ -15,21 +19,6 @@
 #include "shell/plugins/default_builder.h"
 #include "shell/plugins/global-shortcut/global_shortcut_plugin.h"
 #include "shell/plugins/notification/notification_plugin.h"
-#ifdef QUORVEL_HAVE_PLUGIN_DEEP_LINK
-#include "shell/plugins/deep-link/deep_link_plugin.h"
-#endif
-#ifdef QUORVEL_HAVE_PLUGIN_OPENER
-#include "shell/plugins/opener/opener_plugin.h"
-#endif
-#ifdef QUORVEL_HAVE_PLUGIN_AUTOSTART
-#include "shell/plugins/autostart/autostart_plugin.h"
-#endif
-#ifdef QUORVEL_HAVE_PLUGIN_STORE
-#include "shell/plugins/store/store_plugin.h"
-#endif
-#ifdef QUORVEL_HAVE_PLUGIN_UPDATER
-#include "shell/plugins/updater/updater_plugin.h"
-#endif
 
 namespace quorvel::app {
 
@@ -50,21 +39,9 @@ shell::Builder build_app(const std::filesystem::path& data_dir) {
   builder.manage<lib::SupabaseState>(std::move(supabase));
   builder.manage<lib::QuickCaptureState>(std::move(quick_capture));
 
-  // In this order: deep links, opener, notifications, start with the session, store,
-  // global shortcuts.
-#ifdef QUORVEL_HAVE_PLUGIN_DEEP_LINK
-  builder.plugin(shell::plugins::deep_link::create());
-#endif
-#ifdef QUORVEL_HAVE_PLUGIN_OPENER
-  builder.plugin(shell::plugins::opener::create());
-#endif
+  // The deep-link, opener, start-with-system and store plug-ins join here, ahead of the
+  // notification plug-in, once the shell provides them.
   builder.plugin(shell::plugins::notification::create());
-#ifdef QUORVEL_HAVE_PLUGIN_AUTOSTART
-  builder.plugin(shell::plugins::autostart::create());
-#endif
-#ifdef QUORVEL_HAVE_PLUGIN_STORE
-  builder.plugin(shell::plugins::store::create());
-#endif
   // Last, with no shortcuts of its own: quick capture registers its one later.
   builder.plugin(shell::plugins::global_shortcut::create());
 
