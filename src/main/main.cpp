@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   quorvel::entry::EntryPlatform platform;
   platform.make_context = [] { return quorvel::config::generate_context(); };
   platform.make_backend = [automation]() -> std::unique_ptr<quorvel::shell::Backend> {
-    auto backend = gtk::GtkBackend::create(gtk::GtkBackendOptions{automation});
+    auto backend = gtk::GtkBackend::create(gtk::GtkBackendOptions{automation, {}});
     if (!backend) {
       std::fprintf(stderr, "quorvel: %s\n", backend.error().c_str());
       std::exit(1);

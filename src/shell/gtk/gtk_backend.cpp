@@ -76,10 +76,10 @@ std::string gtk_accelerator(const Accelerator& accelerator) {
 
 Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to open display");
-  return std::unique_ptr<GtkBackend>(new GtkBackend(options));
+  return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
 }
 
-GtkBackend::GtkBackend(GtkBackendOptions options) : options_(options) {}
+GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options)) {}
 
 GtkBackend::~GtkBackend() {
   windows_.clear();
@@ -189,6 +189,8 @@ Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
   spec.skip_taskbar = definition.skip_taskbar;
   spec.devtools = definition.devtools;
   spec.page_scripts = app_->page_scripts();
+  spec.page_scripts.insert(spec.page_scripts.end(), options_.page_scripts.begin(),
+                           options_.page_scripts.end());
   const WindowIcon& icon = context.default_window_icon;
   if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
     spec.icon_rgba = icon.rgba;
