@@ -4,7 +4,16 @@ import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { invoke, makeHome, record, startApp, waitForEvents, waitForShell } from './harness.mjs';
+import {
+  appPid,
+  argumentsOf,
+  invoke,
+  makeHome,
+  record,
+  startApp,
+  waitForEvents,
+  waitForShell,
+} from './harness.mjs';
 
 async function withApp(home, body, options) {
   const { driver, stop } = await startApp(home, options);
@@ -157,6 +166,32 @@ test('the app cannot be automated without the test-only switch', async () => {
       /Failed to match capabilities|no WebDriver session/,
     );
   } finally {
+    home.remove();
+  }
+});
+
+test('a restart request starts the same executable again with the same arguments', async () => {
+  const home = makeHome();
+  const link = 'quorvel://e2e/restart';
+  const { driver, stop, output } = await startApp(home, { args: [link] });
+  const starts = () => output().split('[supabase] missing SUPABASE_URL').length - 1;
+  try {
+    await waitForShell(driver);
+    const pid = appPid(home);
+    assert.ok(pid, 'the app process was not found');
+    const before = argumentsOf(pid);
+    assert.ok(before.includes(link), before.join(' '));
+    assert.equal(starts(), 1);
+    // Asked after the script returns: the restart ends this WebDriver session.
+    await driver.executeScript(
+      "setTimeout(() => window.__QUORVEL_INTERNALS__.invoke('request_restart_command'), 50);",
+    );
+    const deadline = Date.now() + 15000;
+    while (starts() < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(starts(), 2, output());
+    assert.deepEqual(argumentsOf(pid), before);
+  } finally {
+    await stop();
     home.remove();
   }
 });

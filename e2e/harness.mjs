@@ -1,5 +1,8 @@
 // Whole-app test harness: the real quorvel binary, started by WebKitWebDriver under the
-// test-only automation switch, with a throw-away HOME and XDG folders per test.
+// test-only automation switch, with a throw-away HOME and XDG folders per test. Every
+// e2e/*.test.mjs file becomes one ctest entry (e2e/CMakeLists.txt) run under
+// xvfb-run -a dbus-run-session; the update test goes in e2e/update.test.mjs the same way (pass
+// env: { QUORVEL_DISABLE_UPDATER: '0' } to startApp to keep the updater on).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
@@ -105,8 +108,12 @@ export async function startApp(
   const switchEnv = automationSwitch ? { QUORVEL_TEST_AUTOMATION: '1' } : {};
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, ...home.env, QUORVEL_DISABLE_UPDATER: '1', ...env, ...switchEnv },
-    stdio: ['ignore', 'inherit', 'inherit'],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
+  // What the driver and the app it started write (the app's standard error included).
+  let output = '';
+  driverProcess.stdout.on('data', (chunk) => (output += chunk));
+  driverProcess.stderr.on('data', (chunk) => (output += chunk));
   try {
     await waitForPort(port, 10000);
     const session = new Builder()
@@ -132,18 +139,40 @@ export async function startApp(
       stopped = true;
       try {
         await driver.quit();
-      } finally {
-        driverProcess.kill('SIGTERM');
+      } catch {
+        // the session may be gone already (the app restarted or ended)
+      }
+      driverProcess.kill('SIGTERM');
+      try {
+        await waitForAppExit(home, 5000);
+      } catch {
+        killAll(home);
         await waitForAppExit(home);
       }
     };
-    return { driver, stop };
+    return { driver, stop, output: () => output };
   } catch (error) {
     driverProcess.kill('SIGKILL');
     killAll(home);
     await waitForAppExit(home);
     throw error;
   }
+}
+
+/** The pid of the app itself (the process of this home running the app binary). */
+export function appPid(home) {
+  return processesOf(home).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'latin1').split('\0')[0] === APP_BINARY;
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** The arguments a process runs with. */
+export function argumentsOf(pid) {
+  return readFileSync(`/proc/${pid}/cmdline`, 'latin1').split('\0').slice(0, -1);
 }
 
 /** Calls a command through the page's internals object; answers { ok, value } or { ok, error }. */

@@ -99,7 +99,8 @@ TEST_F(QuorvelInvoke, PortableMarkerBesideTheExecutable) {
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_EQ(Json::parse(r.lines[0]), (Json{{"ok", false}}));
   EXPECT_TRUE(fs::is_directory(dir / "data"));
-  EXPECT_FALSE(fs::exists(root_ / "xdg"));
+  // The data stay beside the executable; only the desktop entry goes to the XDG folder.
+  EXPECT_FALSE(fs::exists(root_ / "xdg" / "app.quorvel.desktop"));
 }
 
 TEST_F(QuorvelInvoke, UnusableDataDirectoryIsFatal) {
