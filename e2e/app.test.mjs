@@ -29,8 +29,15 @@ test('the window shows the embedded page and the bridge answers, rejects and ref
   const home = makeHome();
   try {
     await withApp(home, async (driver) => {
-      assert.match(await driver.getCurrentUrl(), /^quorvel-app:\/\/localhost\/index\.html/);
+      assert.equal(await driver.getCurrentUrl(), 'quorvel-app://localhost/');
       assert.equal(await driver.getTitle(), 'Quorvel');
+      // The page's router found its route: the board, not the error page.
+      await driver.wait(
+        () => driver.executeScript('return document.querySelector("main, [data-board]") !== null'),
+        5000,
+      );
+      const text = await driver.executeScript('return document.body.innerText');
+      assert.doesNotMatch(text, /Not Found/);
 
       const size = await invoke(driver, 'plugin:window|inner_size');
       assert.deepEqual(size, { ok: true, value: { width: 400, height: 600 } });
