@@ -16,9 +16,13 @@
 #include "lib/quick_capture/state.h"
 #include "lib/reminder/config.h"
 #include "lib/supabase.h"
+#include "shell/plugins/autostart/autostart_plugin.h"
+#include "shell/plugins/deep-link/deep_link_plugin.h"
 #include "shell/plugins/default_builder.h"
 #include "shell/plugins/global-shortcut/global_shortcut_plugin.h"
 #include "shell/plugins/notification/notification_plugin.h"
+#include "shell/plugins/opener/opener_plugin.h"
+#include "shell/plugins/store/store_plugin.h"
 
 namespace quorvel::app {
 
@@ -39,9 +43,11 @@ shell::Builder build_app(const std::filesystem::path& data_dir) {
   builder.manage<lib::SupabaseState>(std::move(supabase));
   builder.manage<lib::QuickCaptureState>(std::move(quick_capture));
 
-  // The deep-link, opener, start-with-system and store plug-ins join here, ahead of the
-  // notification plug-in, once the shell provides them.
+  builder.plugin(shell::plugins::deep_link::create());
+  builder.plugin(shell::plugins::opener::create());
   builder.plugin(shell::plugins::notification::create());
+  builder.plugin(shell::plugins::autostart::create());
+  builder.plugin(shell::plugins::store::create());
   // Last, with no shortcuts of its own: quick capture registers its one later.
   builder.plugin(shell::plugins::global_shortcut::create());
 
