@@ -6,7 +6,7 @@
 
 #include "test_support.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 using testing::HttpResponse;
@@ -132,4 +132,4 @@ TEST(HttpFetchTest, CancelFlagAbandonsTheTransfer) {
 }
 
 }  // namespace
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

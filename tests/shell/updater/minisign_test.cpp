@@ -4,7 +4,7 @@
 
 #include "test_support.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 using testing::MinisignKeyPair;
@@ -171,4 +171,4 @@ TEST_F(MinisignTest, RejectsMalformedPublicKeys) {
 }
 
 }  // namespace
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace quorvel::updater::testing {
+namespace quorvel::shell::plugins::updater::testing {
 
 TempDir::TempDir() {
   std::string pattern =
@@ -181,4 +181,4 @@ void LocalHttpServer::answer(int client) {
   ::shutdown(client, SHUT_WR);
 }
 
-}  // namespace quorvel::updater::testing
+}  // namespace quorvel::shell::plugins::updater::testing

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace quorvel::updater::testing {
+namespace quorvel::shell::plugins::updater::testing {
 
 class TempDir {
  public:
@@ -76,4 +76,4 @@ class LocalHttpServer {
   std::thread thread_;
 };
 
-}  // namespace quorvel::updater::testing
+}  // namespace quorvel::shell::plugins::updater::testing

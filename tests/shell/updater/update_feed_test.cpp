@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 TEST(UpdateFeedTest, ReadsTheReleaseForThePlatform) {
@@ -31,7 +31,7 @@ TEST(UpdateFeedTest, NotesAndDateAreOptional) {
       R"({"version":"1.0.0","notes":null,"platforms":{"linux-x86_64":{"url":"https://x/q","signature":"cw=="}}})",
       "linux-x86_64");
   ASSERT_TRUE(release.ok()) << release.error();
-  EXPECT_EQ(release->notes, "");
+  EXPECT_FALSE(release->notes.has_value());
   EXPECT_FALSE(release->pub_date.has_value());
 }
 
@@ -71,4 +71,4 @@ TEST(UpdateFeedTest, PlatformKeyNamesLinuxAndTheCpu) {
 }
 
 }  // namespace
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

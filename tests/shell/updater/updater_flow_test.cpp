@@ -5,7 +5,7 @@
 #include "shell/plugins/updater/updater.h"
 #include "test_support.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 namespace fs = std::filesystem;
@@ -233,4 +233,4 @@ TEST_F(UpdaterFlowTest, PlainHttpIsRefusedOutsideTests) {
 }
 
 }  // namespace
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

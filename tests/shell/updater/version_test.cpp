@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 int compare(const char* a, const char* b) {
@@ -53,4 +53,4 @@ TEST(VersionTest, RejectsMalformedVersions) {
 }
 
 }  // namespace
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 std::string errno_text() {
@@ -135,4 +135,4 @@ Result<void> replace_file_atomically(const std::filesystem::path& requested,
   return {};
 }
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

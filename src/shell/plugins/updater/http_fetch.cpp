@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 struct CurlDeleter {
@@ -147,4 +147,4 @@ Result<std::string> fetch(const std::string& url, const FetchOptions& options,
   return std::move(t.body);
 }
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

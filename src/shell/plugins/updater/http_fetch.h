@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 
 struct FetchOptions {
   std::chrono::milliseconds connect_timeout{30'000};
@@ -40,4 +40,4 @@ Result<void> check_fetch_url(const std::string& url, const FetchOptions& options
 Result<std::string> fetch(const std::string& url, const FetchOptions& options,
                           const FetchProgress& progress = {});
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
@@ -149,4 +149,4 @@ Result<void> verify_signature(const MinisignPublicKey& key, const MinisignSignat
   return {};
 }
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

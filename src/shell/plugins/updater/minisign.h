@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 
 using KeyId = std::array<std::uint8_t, 8>;
 
@@ -46,4 +46,4 @@ Result<MinisignSignature> decode_signature_field(std::string_view base64_text);
 Result<void> verify_signature(const MinisignPublicKey& key, const MinisignSignature& sig,
                               std::string_view data);
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

@@ -1,6 +1,6 @@
 #include "shell/plugins/updater/update_feed.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 Result<std::string> required_text(const nlohmann::json& object, const char* key,
@@ -69,4 +69,4 @@ Result<UpdateRelease> parse_update_feed(std::string_view json_text, std::string_
   return release;
 }
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

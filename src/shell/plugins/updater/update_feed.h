@@ -23,12 +23,12 @@
 #include "common/result.h"
 #include "shell/plugins/updater/version.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 
 struct UpdateRelease {
   std::string version_text;
   SemanticVersion version;
-  std::string notes;
+  std::optional<std::string> notes;
   std::optional<std::string> pub_date;
   std::string url;
   std::string signature;  // base64 of the ".minisig" file
@@ -40,4 +40,4 @@ std::string current_platform_key();
 
 Result<UpdateRelease> parse_update_feed(std::string_view json_text, std::string_view platform_key);
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

@@ -4,7 +4,7 @@
 #include "shell/plugins/updater/http_fetch.h"
 #include "shell/plugins/updater/minisign.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 FetchOptions fetch_options(const UpdaterSettings& settings, const TransferControl& control,
@@ -85,4 +85,4 @@ Result<void> install_verified(const UpdaterSettings& settings, std::string_view 
   return {};
 }
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

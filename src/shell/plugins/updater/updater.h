@@ -14,7 +14,7 @@
 #include "common/result.h"
 #include "shell/plugins/updater/update_feed.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // URLs of "latest.json", tried in order
@@ -51,4 +51,4 @@ Result<std::string> download_verified(const UpdaterSettings& settings, const Upd
 // Installs bytes that `download_verified` answered.
 Result<void> install_verified(const UpdaterSettings& settings, std::string_view package);
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 namespace {
 
 bool all_digits(std::string_view s) {
@@ -90,4 +90,4 @@ int compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
   return 0;
 }
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater

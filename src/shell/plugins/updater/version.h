@@ -8,7 +8,7 @@
 
 #include "common/result.h"
 
-namespace quorvel::updater {
+namespace quorvel::shell::plugins::updater {
 
 struct SemanticVersion {
   std::uint64_t major = 0;
@@ -24,4 +24,4 @@ Result<SemanticVersion> parse_version(std::string_view text);
 // Negative, zero or positive as `a` precedes, equals or follows `b`.
 int compare_versions(const SemanticVersion& a, const SemanticVersion& b);
 
-}  // namespace quorvel::updater
+}  // namespace quorvel::shell::plugins::updater
