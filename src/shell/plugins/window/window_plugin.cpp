@@ -1,0 +1,134 @@
+#include "shell/plugins/window/window_plugin.h"
+
+#include <functional>
+#include <map>
+
+#include "shell/app.h"
+#include "shell/plugins/args.h"
+
+namespace quorvel::shell::plugins::window {
+
+namespace {
+
+Json size_json(PhysicalSize s) { return Json{{"width", s.width}, {"height", s.height}}; }
+Json position_json(PhysicalPosition p) { return Json{{"x", p.x}, {"y", p.y}}; }
+
+using StateQuery = std::function<Json(const WindowState&)>;
+
+const std::map<std::string_view, StateQuery>& state_queries() {
+  static const std::map<std::string_view, StateQuery> queries{
+      {"inner_size", [](const WindowState& s) { return size_json(s.inner_size); }},
+      {"outer_size", [](const WindowState& s) { return size_json(s.outer_size); }},
+      {"inner_position", [](const WindowState& s) { return position_json(s.inner_position); }},
+      {"outer_position", [](const WindowState& s) { return position_json(s.outer_position); }},
+      {"scale_factor", [](const WindowState& s) { return Json(s.scale_factor); }},
+      {"is_maximized", [](const WindowState& s) { return Json(s.maximized); }},
+      {"is_minimized", [](const WindowState& s) { return Json(s.minimized); }},
+      {"is_visible", [](const WindowState& s) { return Json(s.visible); }},
+      {"is_focused", [](const WindowState& s) { return Json(s.focused); }},
+      {"is_always_on_top", [](const WindowState& s) { return Json(s.always_on_top); }},
+      {"is_fullscreen", [](const WindowState& s) { return Json(s.fullscreen); }},
+      {"is_resizable", [](const WindowState& s) { return Json(s.resizable); }},
+      {"is_decorated", [](const WindowState& s) { return Json(s.decorated); }},
+      {"is_maximizable", [](const WindowState& s) { return Json(s.maximizable); }},
+      {"is_minimizable", [](const WindowState& s) { return Json(s.minimizable); }},
+      {"is_closable", [](const WindowState& s) { return Json(s.closable); }},
+      {"is_enabled", [](const WindowState& s) { return Json(s.enabled); }},
+      {"title", [](const WindowState& s) { return Json(s.title); }},
+      {"theme", [](const WindowState&) { return Json("light"); }},
+  };
+  return queries;
+}
+
+const std::map<std::string_view, WindowOp>& operations() {
+  static const std::map<std::string_view, WindowOp> ops{
+      {"show", WindowOp::show},
+      {"hide", WindowOp::hide},
+      {"close", WindowOp::close},
+      {"minimize", WindowOp::minimize},
+      {"unminimize", WindowOp::unminimize},
+      {"maximize", WindowOp::maximize},
+      {"unmaximize", WindowOp::unmaximize},
+      {"set_focus", WindowOp::set_focus},
+      {"center", WindowOp::center},
+      {"start_dragging", WindowOp::start_dragging},
+  };
+  return ops;
+}
+
+class WindowPlugin : public Plugin {
+ public:
+  std::string_view name() const override { return "window"; }
+
+  bool handle(App& app, const PluginCall& call, Responder& responder) override {
+    const std::string_view c = call.command;
+    Backend& backend = app.backend();
+
+    if (c == "get_all_windows") {
+      responder.resolve(app.window_labels());
+      return true;
+    }
+    auto label = target_window(call);
+    if (!label) return responder.reject(label.error()), true;
+
+    if (auto q = state_queries().find(c); q != state_queries().end()) {
+      auto state = backend.window_state(*label);
+      if (!state) return responder.reject(state.error()), true;
+      responder.resolve(q->second(*state));
+      return true;
+    }
+    if (auto op = operations().find(c); op != operations().end()) {
+      answer(responder, backend.window_op(*label, op->second));
+      return true;
+    }
+    if (c == "toggle_maximize" || c == "internal_toggle_maximize") {
+      auto state = backend.window_state(*label);
+      if (!state) return responder.reject(state.error()), true;
+      // The double-click on the title bar does nothing on a window that may not maximize.
+      if (c == "internal_toggle_maximize" && !state->resizable) {
+        responder.resolve(nullptr);
+        return true;
+      }
+      answer(responder, backend.window_op(*label, state->maximized ? WindowOp::unmaximize
+                                                                   : WindowOp::maximize));
+      return true;
+    }
+    if (c == "set_always_on_top") {
+      const Json& value = arg(call, "value");
+      if (!value.is_boolean())
+        return responder.reject(invalid_args("value", c, "expected a boolean")), true;
+      answer(responder, backend.set_always_on_top(*label, value.get<bool>()));
+      return true;
+    }
+    if (c == "set_size" || c == "set_position") {
+      bool size = c == "set_size";
+      auto a = number_arg(call, size ? "width" : "x");
+      if (!a) return responder.reject(a.error()), true;
+      auto b = number_arg(call, size ? "height" : "y");
+      if (!b) return responder.reject(b.error()), true;
+      answer(responder, size ? backend.set_size(*label, LogicalSize{*a, *b})
+                             : backend.set_position(*label, LogicalPosition{*a, *b}));
+      return true;
+    }
+    if (c == "create" || c == "available_monitors" || c == "current_monitor" ||
+        c == "primary_monitor" || c == "monitor_from_point" || c == "cursor_position") {
+      responder.reject("window command " + std::string(c) + " is not supported");
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static void answer(Responder& responder, Result<void> result) {
+    if (result)
+      responder.resolve(nullptr);
+    else
+      responder.reject(result.error());
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> create() { return std::make_unique<WindowPlugin>(); }
+
+}  // namespace quorvel::shell::plugins::window
