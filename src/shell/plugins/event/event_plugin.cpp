@@ -54,6 +54,8 @@ class EventPlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() { return std::make_unique<EventPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<EventPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::event

@@ -111,6 +111,8 @@ class GlobalShortcutPlugin : public GlobalShortcuts {
 
 }  // namespace
 
-std::unique_ptr<GlobalShortcuts> create() { return std::make_unique<GlobalShortcutPlugin>(); }
+std::unique_ptr<GlobalShortcuts> create() {
+  return std::make_unique<GlobalShortcutPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::global_shortcut

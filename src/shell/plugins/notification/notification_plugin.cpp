@@ -44,6 +44,8 @@ class NotificationPlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() { return std::make_unique<NotificationPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<NotificationPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::notification

@@ -9,6 +9,7 @@
 #include "shell/channel.h"
 #include "shell/plugins/args.h"
 #include "shell/plugins/resources/resource_table.h"
+#include "shell/plugins/updater/atomic_install.h"
 #include "shell/plugins/updater/serial_worker.h"
 #include "shell/plugins/updater/updater.h"
 
@@ -100,6 +101,10 @@ class UpdaterPlugin : public Plugin {
       }
     }
     settings_.current_version = app.context().version;
+    // Resolved now: once an update replaced the file, /proc/self/exe names a deleted inode.
+    if (settings_.install_target.empty()) {
+      if (auto running = current_executable_path()) settings_.install_target = std::move(*running);
+    }
     resources_ = &resources::resource_table(app);
     return {};
   }

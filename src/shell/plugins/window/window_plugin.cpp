@@ -10,8 +10,12 @@ namespace quorvel::shell::plugins::window {
 
 namespace {
 
-Json size_json(PhysicalSize s) { return Json{{"width", s.width}, {"height", s.height}}; }
-Json position_json(PhysicalPosition p) { return Json{{"x", p.x}, {"y", p.y}}; }
+Json size_json(PhysicalSize s) {
+  return Json{{"width", s.width}, {"height", s.height}};
+}
+Json position_json(PhysicalPosition p) {
+  return Json{{"x", p.x}, {"y", p.y}};
+}
 
 using StateQuery = std::function<Json(const WindowState&)>;
 
@@ -89,8 +93,8 @@ class WindowPlugin : public Plugin {
         responder.resolve(nullptr);
         return true;
       }
-      answer(responder, backend.window_op(*label, state->maximized ? WindowOp::unmaximize
-                                                                   : WindowOp::maximize));
+      answer(responder, backend.window_op(
+                            *label, state->maximized ? WindowOp::unmaximize : WindowOp::maximize));
       return true;
     }
     if (c == "set_always_on_top") {
@@ -129,6 +133,8 @@ class WindowPlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() { return std::make_unique<WindowPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<WindowPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::window
