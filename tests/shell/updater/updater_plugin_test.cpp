@@ -162,9 +162,9 @@ TEST_F(UpdaterPluginTest, DownloadAndInstallStreamsProgressAndReplacesTheProgram
   EXPECT_TRUE(call("plugin:resources|close", Json{{"rid", rid}}).ok);
   auto again = call("plugin:resources|close", Json{{"rid", rid}});
   EXPECT_FALSE(again.ok);
-  EXPECT_EQ(again.error, "resource id " + std::to_string(rid) + " is invalid");
+  EXPECT_EQ(again.error, "resource " + std::to_string(rid) + " not found");
   auto closed = call("plugin:updater|download_and_install", Json{{"rid", rid}});
-  EXPECT_EQ(closed.error, "resource id " + std::to_string(rid) + " is invalid");
+  EXPECT_EQ(closed.error, "resource " + std::to_string(rid) + " not found");
 }
 
 TEST_F(UpdaterPluginTest, TamperedPackageIsRefusedAndNothingReplaced) {
@@ -213,8 +213,8 @@ TEST_F(UpdaterPluginTest, BadArgumentsAreRefused) {
       {"plugin:updater|download_and_install", Json::object(),
        "invalid args `rid` for command `download_and_install`"},
       {"plugin:updater|download_and_install", Json{{"rid", "1"}}, "invalid args `rid`"},
-      {"plugin:updater|download_and_install", Json{{"rid", 99u}}, "resource id 99 is invalid"},
-      {"plugin:updater|install", Json{{"rid", 99u}}, "resource id 99 is invalid"},
+      {"plugin:updater|download_and_install", Json{{"rid", 99u}}, "resource 99 not found"},
+      {"plugin:updater|install", Json{{"rid", 99u}}, "resource 99 not found"},
       {"plugin:updater|check", Json{{"timeout", -5}}, "invalid args `timeout` for command `check`"},
       {"plugin:updater|check", Json{{"timeout", "soon"}}, "invalid args `timeout`"},
   };

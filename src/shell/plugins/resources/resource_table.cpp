@@ -6,30 +6,28 @@ namespace quorvel::shell::plugins::resources {
 
 std::uint32_t ResourceTable::add(std::shared_ptr<Resource> resource) {
   std::lock_guard lock(mutex_);
-  const std::uint32_t id = next_id_++;
-  resources_.emplace(id, std::move(resource));
-  return id;
+  const std::uint32_t rid = next_++;
+  resources_.emplace(rid, std::move(resource));
+  return rid;
 }
 
-bool ResourceTable::close(std::uint32_t id) {
-  std::shared_ptr<Resource> closing;  // destroyed after the lock is released
+std::shared_ptr<Resource> ResourceTable::get(std::uint32_t rid) const {
   std::lock_guard lock(mutex_);
-  auto it = resources_.find(id);
-  if (it == resources_.end()) return false;
-  closing = std::move(it->second);
-  resources_.erase(it);
-  return true;
-}
-
-std::size_t ResourceTable::size() const {
-  std::lock_guard lock(mutex_);
-  return resources_.size();
-}
-
-std::shared_ptr<Resource> ResourceTable::find(std::uint32_t id) const {
-  std::lock_guard lock(mutex_);
-  auto it = resources_.find(id);
+  auto it = resources_.find(rid);
   return it == resources_.end() ? nullptr : it->second;
+}
+
+bool ResourceTable::close(std::uint32_t rid) {
+  std::shared_ptr<Resource> resource;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = resources_.find(rid);
+    if (it == resources_.end()) return false;
+    resource = std::move(it->second);
+    resources_.erase(it);
+  }
+  resource->on_close();
+  return true;
 }
 
 ResourceTable& resource_table(App& app) {

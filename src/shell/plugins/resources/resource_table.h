@@ -1,5 +1,5 @@
-// Native objects the page holds by number (for example a found update), until it closes them
-// with "plugin:resources|close". Shared by the plug-ins as one managed state; thread-safe.
+// Objects the page holds by a numeric resource id (store files today), shared by the plug-ins
+// that hand them out and by "plugin:resources|close". Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -13,36 +13,31 @@ class App;
 
 namespace quorvel::shell::plugins::resources {
 
-// Anything a plug-in hands out; destroyed when closed and no call still uses it.
 class Resource {
  public:
   virtual ~Resource() = default;
+  // Called when the page closes the resource.
+  virtual void on_close() {}
 };
 
 class ResourceTable {
  public:
-  // The id the page uses for `resource`; ids start at 1 and are never reused.
   std::uint32_t add(std::shared_ptr<Resource> resource);
-
-  // The resource if it is open and of type T.
+  std::shared_ptr<Resource> get(std::uint32_t rid) const;
   template <typename T>
-  std::shared_ptr<T> get(std::uint32_t id) const {
-    return std::dynamic_pointer_cast<T>(find(id));
+  std::shared_ptr<T> get_as(std::uint32_t rid) const {
+    return std::dynamic_pointer_cast<T>(get(rid));
   }
-
-  // False when no open resource bears the id.
-  bool close(std::uint32_t id);
-  std::size_t size() const;
+  // Drops the resource; false when the id names none.
+  bool close(std::uint32_t rid);
 
  private:
-  std::shared_ptr<Resource> find(std::uint32_t id) const;
-
   mutable std::mutex mutex_;
   std::map<std::uint32_t, std::shared_ptr<Resource>> resources_;
-  std::uint32_t next_id_ = 1;
+  std::uint32_t next_ = 1;
 };
 
-// The app's table, registered on first use. Call on the main thread.
+// The app's table, registered as a managed state on first use (main thread).
 ResourceTable& resource_table(App& app);
 
 }  // namespace quorvel::shell::plugins::resources

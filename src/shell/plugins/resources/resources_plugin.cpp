@@ -1,9 +1,6 @@
 #include "shell/plugins/resources/resources_plugin.h"
 
-#include <limits>
-
-#include "shell/app.h"
-#include "shell/plugins/args.h"
+#include "shell/plugins/common/command_args.h"
 #include "shell/plugins/resources/resource_table.h"
 
 namespace quorvel::shell::plugins::resources {
@@ -14,17 +11,20 @@ class ResourcesPlugin : public Plugin {
   std::string_view name() const override { return "resources"; }
 
   Result<void> initialize(App& app) override {
-    resource_table(app);
+    (void)resource_table(app);
     return {};
   }
 
   bool handle(App& app, const PluginCall& call, Responder& responder) override {
     if (call.command != "close") return false;
-    auto rid = unsigned_arg(call, "rid");
-    if (!rid) return responder.reject(rid.error()), true;
-    if (*rid > std::numeric_limits<std::uint32_t>::max() ||
-        !resource_table(app).close(static_cast<std::uint32_t>(*rid))) {
-      return responder.reject("resource id " + std::to_string(*rid) + " is invalid"), true;
+    auto rid = id_arg(call.args(), "rid", call.command);
+    if (!rid) {
+      responder.reject(rid.error());
+      return true;
+    }
+    if (!resource_table(app).close(*rid)) {
+      responder.reject("resource " + std::to_string(*rid) + " not found");
+      return true;
     }
     responder.resolve(nullptr);
     return true;
@@ -33,8 +33,6 @@ class ResourcesPlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() {
-  return std::make_unique<ResourcesPlugin>();
-}
+std::unique_ptr<Plugin> create() { return std::make_unique<ResourcesPlugin>(); }
 
 }  // namespace quorvel::shell::plugins::resources

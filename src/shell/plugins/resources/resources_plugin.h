@@ -1,4 +1,5 @@
-// "plugin:resources|close" {rid}: releases a resource a plug-in handed to the page.
+// "plugin:resources|close" {rid} -> null: drops an object the page holds by id (a store file).
+// Error "resource {rid} not found" for an id that names nothing.
 #pragma once
 
 #include <memory>

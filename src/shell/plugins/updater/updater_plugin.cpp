@@ -139,9 +139,9 @@ class UpdaterPlugin : public Plugin {
     if (!rid) return std::move(rid).take_error();
     std::shared_ptr<PendingUpdate> update;
     if (*rid <= std::numeric_limits<std::uint32_t>::max()) {
-      update = resources_->get<PendingUpdate>(static_cast<std::uint32_t>(*rid));
+      update = resources_->get_as<PendingUpdate>(static_cast<std::uint32_t>(*rid));
     }
-    if (!update) return make_error("resource id " + std::to_string(*rid) + " is invalid");
+    if (!update) return make_error("resource " + std::to_string(*rid) + " not found");
     return update;
   }
 

@@ -1,0 +1,74 @@
+/**
+ * The one object that the Quorvel shell injects into every page at document start, as
+ * `window.__QUORVEL_INTERNALS__`. Everything the page does with native code goes through it;
+ * the guest modules in this folder are thin typed wrappers over it.
+ *
+ * Wire contract (the shell's injected script must match it exactly):
+ *
+ * - `invoke(cmd, args)` sends one call and answers one promise. `cmd` is a native command name
+ *   ("get_tasks") or a plug-in command key "plugin:<plugin>|<command>" ("plugin:store|get").
+ *   `args` is a plain JSON object (`{}` when the caller gave none); it is sent as JSON text, so
+ *   a `Channel` inside it travels as its `toJSON()` form "__CHANNEL__:<id>". The promise
+ *   resolves with the command's JSON value (`null` for a command without a value) and rejects
+ *   with the command's error text as a plain string, e.g. "Command foo not found" or
+ *   "Command plugin:window|close not allowed by ACL".
+ * - `transformCallback(fn, once)` registers `fn` and answers its numeric id; `runCallback(id,
+ *   data)` is what the native side evaluates to call it (`once` callbacks forget themselves
+ *   after the first call); `unregisterCallback(id)` forgets it. Calling an unknown id is a
+ *   no-op.
+ * - Events go through the event plug-in: "plugin:event|listen" with `{ event, target, handler }`
+ *   (`handler` is a callback id, `target` is `{ kind: "Any" }` or `{ kind: "Window", label }`)
+ *   answers a numeric event id; the native side delivers each event by calling
+ *   `runCallback(handler, { event, id, payload })` where `payload` is the emitted JSON value;
+ *   "plugin:event|unlisten" with `{ event, eventId }` ends it. "plugin:event|emit" takes
+ *   `{ event, payload }`.
+ * - Channels stream several messages for one call: the native side calls
+ *   `runCallback(channelId, message)` once per message, in order, before the call's answer.
+ * - `metadata.currentWindow.label` names the window the page lives in ("main").
+ * - `plugins` may hold plug-in objects that the shell provides directly (none today).
+ */
+export interface ShellInternals {
+  invoke(cmd: string, args?: unknown): Promise<unknown>;
+  transformCallback(fn: (data: unknown) => void, once?: boolean): number;
+  unregisterCallback(id: number): void;
+  runCallback(id: number, data: unknown): void;
+  metadata: { currentWindow: { label: string } };
+  plugins?: Record<string, unknown>;
+}
+
+/** The shell's own name, as it appears in the page's texts about the runtime. */
+export const SHELL_NAME = 'Quorvel';
+
+export const INTERNALS_KEY = '__QUORVEL_INTERNALS__';
+/** Optional objects a shell may inject besides the internals; ours injects neither today. */
+export const GLOBAL_API_KEY = '__QUORVEL__';
+export const IPC_KEY = '__QUORVEL_IPC__';
+
+type ShellWindow = Window & Record<string, unknown>;
+
+function shellWindow(): ShellWindow | undefined {
+  return typeof window === 'undefined' ? undefined : (window as unknown as ShellWindow);
+}
+
+/** The injected internals object, or undefined in a plain browser. */
+export function findInternals(): ShellInternals | undefined {
+  const value = shellWindow()?.[INTERNALS_KEY];
+  return value && typeof value === 'object' ? (value as ShellInternals) : undefined;
+}
+
+/** The optional global API object. */
+export function findGlobalApi(): Record<string, unknown> | undefined {
+  const value = shellWindow()?.[GLOBAL_API_KEY];
+  return value && typeof value === 'object' ? (value as Record<string, unknown>) : undefined;
+}
+
+export function hasIpcObject(): boolean {
+  return shellWindow()?.[IPC_KEY] != null;
+}
+
+/** The internals object, or the runtime-not-ready error the bridge knows to treat softly. */
+export function requireInternals(): ShellInternals {
+  const internals = findInternals();
+  if (!internals) throw new Error(`${SHELL_NAME} runtime is not initialized`);
+  return internals;
+}

@@ -1,0 +1,357 @@
+// The page's only road to native code: strict and soft command calls, events, the window,
+// plug-ins, links and paths, each with a fixed behaviour in a plain browser.
+import type { AppWindow } from './runtime/window';
+import type { ShellEvent, UnlistenFn } from './runtime/event';
+import type { NotificationPermission } from './runtime/plugins/notification';
+import { SHELL_NAME, findGlobalApi, findInternals, hasIpcObject } from './runtime/internals';
+
+const TAG = '[shellBridge]';
+
+export type InvokeFn = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+export type ListenFn = <T>(
+  event: string,
+  handler: (event: ShellEvent<T>) => void,
+) => Promise<UnlistenFn>;
+export type CurrentWindowFn = () => AppWindow;
+
+export interface NotificationPlugin {
+  isPermissionGranted(): Promise<boolean>;
+  requestPermission(): Promise<NotificationPermission>;
+  sendNotification(options: { title: string; body?: string } | string): Promise<void>;
+}
+export interface AutostartPlugin {
+  isEnabled(): Promise<boolean>;
+  enable(): Promise<void>;
+  disable(): Promise<void>;
+}
+export interface OpenerPlugin {
+  openUrl(url: string): Promise<void>;
+  openPath(path: string): Promise<void>;
+}
+
+/** Where the guest modules come from; replaceable in tests to simulate a failed load. */
+export const guestModuleLoaders = {
+  core: () => import('./runtime/core'),
+  event: () => import('./runtime/event'),
+  window: () => import('./runtime/window'),
+  notification: () => import('./runtime/plugins/notification'),
+  autostart: () => import('./runtime/plugins/autostart'),
+  opener: () => import('./runtime/plugins/opener'),
+};
+
+type BridgeWindow = Window & {
+  __QUORVEL_BRIDGE__?: Partial<{
+    invoke: InvokeFn;
+    listen: ListenFn;
+    getCurrentWindow: CurrentWindowFn;
+  }>;
+};
+
+let coreLoad: Promise<{ invoke: InvokeFn }> | null = null;
+let eventLoad: Promise<{ listen: ListenFn }> | null = null;
+let windowLoad: Promise<{ getCurrentWindow: CurrentWindowFn }> | null = null;
+let notificationSlot: Promise<NotificationPlugin | null> | null = null;
+let autostartSlot: Promise<AutostartPlugin | null> | null = null;
+let openerSlot: Promise<OpenerPlugin | null> | null = null;
+let invokeFn: InvokeFn | null = null;
+let listenFn: ListenFn | null = null;
+let currentWindowFn: CurrentWindowFn | null = null;
+
+export function isShellRuntime(): boolean {
+  if (typeof window === 'undefined') return false;
+  return findInternals() !== undefined || findGlobalApi() !== undefined || hasIpcObject();
+}
+
+/** A failure that only means the shell has not finished starting. */
+export function isRuntimeNotReadyError(error: unknown): boolean {
+  if (error instanceof ReferenceError && /uninitialized/i.test(error.message)) return true;
+  if (error instanceof Error) {
+    const message = error.message.toLowerCase();
+    return (
+      message.includes(SHELL_NAME.toLowerCase()) &&
+      (message.includes('initialise') || message.includes('initialize'))
+    );
+  }
+  return false;
+}
+
+function publish<K extends 'invoke' | 'listen' | 'getCurrentWindow'>(
+  key: K,
+  fn: NonNullable<BridgeWindow['__QUORVEL_BRIDGE__']>[K],
+): void {
+  if (typeof window === 'undefined') return;
+  const target = window as BridgeWindow;
+  const bridge = target.__QUORVEL_BRIDGE__ ?? {};
+  bridge[key] = fn;
+  target.__QUORVEL_BRIDGE__ = bridge;
+}
+
+function asFunction<T>(owner: unknown, key: string): T | undefined {
+  if (!owner || typeof owner !== 'object') return undefined;
+  const value = (owner as Record<string, unknown>)[key];
+  return typeof value === 'function' ? (value.bind(owner) as T) : undefined;
+}
+
+function injectedInvoke(): InvokeFn | undefined {
+  const api = findGlobalApi();
+  return (
+    asFunction<InvokeFn>(findInternals(), 'invoke') ??
+    asFunction<InvokeFn>(api?.core, 'invoke') ??
+    asFunction<InvokeFn>(api, 'invoke')
+  );
+}
+
+function injectedListen(): ListenFn | undefined {
+  return (
+    asFunction<ListenFn>(findInternals(), 'listen') ??
+    asFunction<ListenFn>(findGlobalApi()?.event, 'listen')
+  );
+}
+
+function injectedCurrentWindow(): CurrentWindowFn | undefined {
+  return (
+    asFunction<CurrentWindowFn>(findInternals(), 'getCurrentWindow') ??
+    asFunction<CurrentWindowFn>(findGlobalApi()?.window, 'getCurrentWindow')
+  );
+}
+
+async function resolveInvoke(): Promise<InvokeFn> {
+  if (invokeFn) return invokeFn;
+  const injected = injectedInvoke();
+  if (injected) {
+    invokeFn = injected;
+    publish('invoke', injected);
+    return injected;
+  }
+  coreLoad ??= guestModuleLoaders.core();
+  try {
+    const loaded = (await coreLoad).invoke;
+    invokeFn = loaded;
+    publish('invoke', loaded);
+    return loaded;
+  } catch (error) {
+    coreLoad = null;
+    const late = injectedInvoke();
+    if (!late) throw error;
+    invokeFn = late;
+    publish('invoke', late);
+    return late;
+  }
+}
+
+async function resolveListen(): Promise<ListenFn> {
+  if (listenFn) return listenFn;
+  const injected = injectedListen();
+  if (injected) {
+    listenFn = injected;
+    publish('listen', injected);
+    return injected;
+  }
+  eventLoad ??= guestModuleLoaders.event();
+  try {
+    const loaded = (await eventLoad).listen;
+    listenFn = loaded;
+    publish('listen', loaded);
+    return loaded;
+  } catch (error) {
+    eventLoad = null;
+    const late = injectedListen();
+    if (!late) throw error;
+    listenFn = late;
+    publish('listen', late);
+    return late;
+  }
+}
+
+async function resolveCurrentWindow(): Promise<CurrentWindowFn> {
+  if (currentWindowFn) return currentWindowFn;
+  const injected = injectedCurrentWindow();
+  if (injected) {
+    currentWindowFn = injected;
+    publish('getCurrentWindow', injected);
+    return injected;
+  }
+  windowLoad ??= guestModuleLoaders.window();
+  try {
+    const loaded = (await windowLoad).getCurrentWindow;
+    currentWindowFn = loaded;
+    publish('getCurrentWindow', loaded);
+    return loaded;
+  } catch (error) {
+    windowLoad = null;
+    const late = injectedCurrentWindow();
+    if (!late) throw error;
+    currentWindowFn = late;
+    publish('getCurrentWindow', late);
+    return late;
+  }
+}
+
+/** Strict call: rejects outside the shell and with the command's own error text inside it. */
+export async function invokeCommand<T = unknown>(
+  command: string,
+  args?: Record<string, unknown>,
+): Promise<T> {
+  if (!isShellRuntime()) {
+    throw new Error(`${SHELL_NAME} runtime unavailable for command "${command}"`);
+  }
+  const call = await resolveInvoke();
+  return (await call(command, args ?? {})) as T;
+}
+
+/** Soft call: null outside the shell or on any failure; never rejects. */
+export async function tryInvokeCommand<T = unknown>(
+  command: string,
+  args?: Record<string, unknown>,
+): Promise<T | null> {
+  if (!isShellRuntime()) return null;
+  try {
+    const call = await resolveInvoke();
+    return (await call(command, args ?? {})) as T;
+  } catch (error) {
+    if (isRuntimeNotReadyError(error)) {
+      console.warn(`${TAG} Deferred invoke "${command}" until the ${SHELL_NAME} runtime is ready`);
+    } else {
+      console.warn(`${TAG} Failed invoke "${command}"`, error);
+    }
+    return null;
+  }
+}
+
+/** Subscribes to a native or plug-in event from any target. */
+export async function listenToShellEvent<T = unknown>(
+  event: string,
+  handler: (event: ShellEvent<T>) => void,
+): Promise<UnlistenFn | null> {
+  if (!isShellRuntime()) return null;
+  const listen = await resolveListen();
+  return listen<T>(event, handler);
+}
+
+export async function getAppWindow(): Promise<AppWindow | null> {
+  if (!isShellRuntime()) return null;
+  const current = await resolveCurrentWindow();
+  return current();
+}
+
+function injectedPlugin<T>(name: string): T | null {
+  const fromInternals = findInternals()?.plugins?.[name];
+  if (fromInternals && typeof fromInternals === 'object') return fromInternals as T;
+  const fromApi = findGlobalApi()?.[name];
+  if (fromApi && typeof fromApi === 'object') return fromApi as T;
+  return null;
+}
+
+async function loadInjectableModule<T>(
+  name: string,
+  label: string,
+  load: () => Promise<unknown>,
+): Promise<T | null> {
+  const injected = injectedPlugin<T>(name);
+  if (injected) return injected;
+  try {
+    return (await load()) as T;
+  } catch (error) {
+    if (!isRuntimeNotReadyError(error)) {
+      console.error(`${TAG} Failed to load ${label} plugin:`, error);
+    }
+    return injectedPlugin<T>(name);
+  }
+}
+
+export function loadNotificationPlugin(): Promise<NotificationPlugin | null> {
+  if (!isShellRuntime()) return Promise.resolve(null);
+  notificationSlot ??= loadInjectableModule<NotificationPlugin>(
+    'notification',
+    'notification',
+    guestModuleLoaders.notification,
+  );
+  return notificationSlot;
+}
+
+export function loadAutostartPlugin(): Promise<AutostartPlugin | null> {
+  if (!isShellRuntime()) return Promise.resolve(null);
+  autostartSlot ??= loadInjectableModule<AutostartPlugin>(
+    'autostart',
+    'autostart',
+    guestModuleLoaders.autostart,
+  );
+  return autostartSlot;
+}
+
+export function loadOpenerPlugin(): Promise<OpenerPlugin | null> {
+  if (!isShellRuntime()) return Promise.resolve(null);
+  openerSlot ??= guestModuleLoaders.opener().then(
+    (module) => module as OpenerPlugin,
+    (error: unknown) => {
+      console.error(`${TAG} Failed to load opener plugin:`, error);
+      return null;
+    },
+  );
+  return openerSlot;
+}
+
+/** Asks once for permission to notify; never rejects and changes nothing when refused. */
+export async function requestNotificationPermission(): Promise<void> {
+  const plugin = await loadNotificationPlugin();
+  if (!plugin) return;
+  try {
+    if (await plugin.isPermissionGranted()) return;
+    const answer = await plugin.requestPermission();
+    if (answer !== 'granted') {
+      console.warn('Notification permission not granted, reminders will be disabled.');
+    }
+  } catch (error) {
+    console.warn('Failed to request notification permission:', error);
+  }
+}
+
+const EXTERNAL_SCHEMES = new Set(['http:', 'https:', 'mailto:']);
+
+/** Opens a web or mail link by the first route that works: native command, opener, browser. */
+export async function openExternalUrl(url: string | null | undefined): Promise<void> {
+  if (!url) return;
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    throw new Error('Blocked external URL scheme.');
+  }
+  if (!EXTERNAL_SCHEMES.has(parsed.protocol)) throw new Error('Blocked external URL scheme.');
+
+  if (isShellRuntime()) {
+    try {
+      await invokeCommand('open_external_shell', { url });
+      return;
+    } catch (error) {
+      console.warn(`${TAG} Failed to open external URL via custom command:`, error);
+    }
+    const opener = await loadOpenerPlugin();
+    if (opener) {
+      try {
+        await opener.openUrl(url);
+        return;
+      } catch (error) {
+        console.warn(`${TAG} Failed to open external URL via the ${SHELL_NAME} opener:`, error);
+      }
+    }
+  }
+  if (typeof window !== 'undefined' && typeof window.open === 'function') {
+    window.open(url, '_blank', 'noopener,noreferrer');
+    return;
+  }
+  throw new Error('No runtime is available to open external links.');
+}
+
+/** Hands a file or folder to the desktop's default handler. */
+export async function openLocalPath(path: string | null | undefined): Promise<void> {
+  if (!path) return;
+  if (!isShellRuntime()) throw new Error(`${SHELL_NAME} runtime unavailable to open paths.`);
+  const opener = await loadOpenerPlugin();
+  if (!opener) throw new Error(`${SHELL_NAME} opener plugin not available.`);
+  await opener.openPath(path);
+}
+
+export async function getDataDir(): Promise<string | null> {
+  return tryInvokeCommand<string>('get_data_dir_command');
+}

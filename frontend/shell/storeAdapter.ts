@@ -1,0 +1,224 @@
+// One key-value store per file name: the shell's store plug-in (mirrored in memory) inside the
+// desktop shell, one local-storage entry per file in a plain browser, memory otherwise.
+import { isRuntimeNotReadyError, isShellRuntime } from './shellBridge';
+import { findGlobalApi, findInternals } from './runtime/internals';
+
+const TAG = '[storeAdapter]';
+export const BROWSER_STORE_PREFIX = 'quorvel:';
+
+export interface KeyValueStore {
+  get<T = unknown>(key: string): Promise<T | undefined>;
+  set(key: string, value: unknown): Promise<void>;
+  delete(key: string): Promise<boolean>;
+  save(): Promise<void>;
+}
+
+/** What the adapter needs of one store file in the plug-in. */
+export interface PluginStoreFile {
+  get(key: string): Promise<unknown>;
+  set(key: string, value: unknown): Promise<void>;
+  delete(key: string): Promise<boolean>;
+  save(): Promise<void>;
+}
+
+export interface StorePlugin {
+  load(name: string): Promise<PluginStoreFile>;
+}
+
+/** Replaceable in tests to simulate a plug-in guest module that fails to load. */
+export const storeModuleLoader = {
+  load: () => import('./runtime/plugins/store'),
+};
+
+const stores = new Map<string, KeyValueStore>();
+
+function createMemoryStore(): KeyValueStore & { has(key: string): boolean } {
+  const values = new Map<string, unknown>();
+  return {
+    async get<T>(key: string) {
+      return values.get(key) as T | undefined;
+    },
+    async set(key, value) {
+      values.set(key, value);
+    },
+    async delete(key) {
+      return values.delete(key);
+    },
+    async save() {},
+    has: (key) => values.has(key),
+  };
+}
+
+function localStorageOrNull(): Storage | null {
+  if (typeof window === 'undefined') return null;
+  try {
+    return window.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** One local-storage entry holding the JSON object of all keys of one store file. */
+export function openBrowserStore(name: string): KeyValueStore | undefined {
+  const storage = localStorageOrNull();
+  if (!storage) return undefined;
+  const entryKey = BROWSER_STORE_PREFIX + name;
+  try {
+    let data: Record<string, unknown> = {};
+    const raw = storage.getItem(entryKey);
+    if (raw) {
+      try {
+        const parsed: unknown = JSON.parse(raw);
+        if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) {
+          data = parsed as Record<string, unknown>;
+        } else {
+          throw new Error('not an object');
+        }
+      } catch {
+        console.warn(`${TAG} Corrupt localStorage entry for ${entryKey}, resetting.`);
+      }
+    }
+    const persist = () => {
+      try {
+        storage.setItem(entryKey, JSON.stringify(data));
+      } catch (error) {
+        console.warn(`${TAG} Failed to persist ${entryKey} to localStorage:`, error);
+      }
+    };
+    return {
+      async get<T>(key: string) {
+        return (Object.hasOwn(data, key) ? data[key] : undefined) as T | undefined;
+      },
+      async set(key, value) {
+        data = { ...data, [key]: value };
+        persist();
+      },
+      async delete(key) {
+        if (!Object.hasOwn(data, key)) return false;
+        const next = { ...data };
+        delete next[key];
+        data = next;
+        persist();
+        return true;
+      },
+      async save() {
+        persist();
+      },
+    };
+  } catch (error) {
+    console.warn(`${TAG} Falling back to in-memory store for browser:`, error);
+    return undefined;
+  }
+}
+
+function injectedStorePlugin(): StorePlugin | undefined {
+  const candidate = findInternals()?.plugins?.store ?? findGlobalApi()?.store;
+  if (candidate && typeof (candidate as StorePlugin).load === 'function') {
+    return candidate as StorePlugin;
+  }
+  return undefined;
+}
+
+export async function loadStorePlugin(): Promise<StorePlugin | undefined> {
+  try {
+    const module = await storeModuleLoader.load();
+    return { load: (name) => module.load(name) };
+  } catch (error) {
+    if (!isRuntimeNotReadyError(error)) {
+      console.error(`${TAG} Failed to load store plugin via import`, error);
+    }
+    return injectedStorePlugin();
+  }
+}
+
+/** Wraps a plug-in file so that its first failure turns the store into its memory mirror for good. */
+function createShellStore(
+  name: string,
+  file: PluginStoreFile,
+  mirror: ReturnType<typeof createMemoryStore>,
+): KeyValueStore {
+  let failed = false;
+  async function guard<T>(step: () => Promise<T>, fallback: () => Promise<T>): Promise<T> {
+    if (failed) return fallback();
+    try {
+      return await step();
+    } catch (error) {
+      failed = true;
+      if (isRuntimeNotReadyError(error)) {
+        console.warn(`${TAG} Plugin store not ready for ${name}, falling back to memory store.`);
+      } else {
+        console.error(`${TAG} Plugin store error for ${name}:`, error);
+      }
+      return fallback();
+    }
+  }
+  return {
+    get<T>(key: string) {
+      return guard<T | undefined>(
+        async () => {
+          const value = await file.get(key);
+          if (value !== undefined) await mirror.set(key, value);
+          return value as T | undefined;
+        },
+        () => mirror.get<T>(key),
+      );
+    },
+    async set(key, value) {
+      await mirror.set(key, value);
+      await guard(
+        () => file.set(key, value),
+        async () => {},
+      );
+    },
+    async delete(key) {
+      await mirror.delete(key);
+      return guard(
+        () => file.delete(key),
+        async () => false,
+      );
+    },
+    save() {
+      return guard(
+        () => file.save(),
+        async () => {},
+      );
+    },
+  };
+}
+
+/** The store of one file name; every caller gets the same object. */
+export async function openStore(name: string): Promise<KeyValueStore> {
+  const known = stores.get(name);
+  if (known) return known;
+  const mirror = createMemoryStore();
+
+  if (!isShellRuntime()) {
+    const browserStore = openBrowserStore(name);
+    if (browserStore) {
+      stores.set(name, browserStore);
+      return browserStore;
+    }
+    stores.set(name, mirror);
+    return mirror;
+  }
+
+  try {
+    const plugin = await loadStorePlugin();
+    if (!plugin) {
+      console.warn(`${TAG} Store plugin not available for ${name}, using memory store.`);
+      stores.set(name, mirror);
+      return mirror;
+    }
+    const file = await plugin.load(name);
+    const store = createShellStore(name, file, mirror);
+    stores.set(name, store);
+    return store;
+  } catch (error) {
+    console.error(`${TAG} Falling back to memory store for ${name}:`, error);
+    stores.set(name, mirror);
+    return mirror;
+  }
+}
+
+/** The adapter as one object, for modules that take it as a dependency. */
+export const storeAdapter = { openStore };

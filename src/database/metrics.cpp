@@ -1,0 +1,85 @@
+#include "database/metrics.h"
+
+#include <sqlite3.h>
+
+#include "database/connection.h"
+#include "database/sqlite_statement.h"
+#include "database/task_json.h"
+#include "database/text_trim.h"
+
+namespace quorvel::database {
+namespace {
+
+constexpr std::string_view kSummary =
+    "SELECT kind, COUNT(*) AS total, COALESCE( SUM(CASE WHEN datetime(created_at) >= "
+    "datetime('now', '-7 days') THEN 1 ELSE 0 END), 0 ) AS last_7d FROM metrics_events "
+    "GROUP BY kind ORDER BY kind";
+
+Result<Connection> open_ready(const DataDirSource& app) {
+  auto connection = open_connection(app);
+  if (!connection) return connection;
+  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
+  return connection;
+}
+
+}  // namespace
+
+Result<void> record_metric_event(const DataDirSource& app, const std::string& kind,
+                                 const std::optional<std::string>& metadata) {
+  auto connection = open_ready(app);
+  if (!connection) return std::move(connection).take_error();
+  const std::string_view trimmed = trim_unicode_whitespace(kind);
+  if (trimmed.empty()) return Error{"metric kind must not be empty"};
+  sqlite3* db = connection->handle();
+  constexpr std::string_view kPrefix = "failed to insert metric event: ";
+  auto stmt = prepare(db, "INSERT INTO metrics_events (kind, metadata) VALUES (?1, ?2)", kPrefix);
+  if (!stmt) return std::move(stmt).take_error();
+  stmt->bind(1, trimmed);
+  stmt->bind(2, metadata);
+  return run_to_done(db, *stmt, kPrefix);
+}
+
+Result<std::vector<MetricSummaryRow>> fetch_metrics_summary(const DataDirSource& app) {
+  auto connection = open_ready(app);
+  if (!connection) return std::move(connection).take_error();
+  sqlite3* db = connection->handle();
+  auto stmt = prepare(db, kSummary, "failed to prepare metrics summary statement: ");
+  if (!stmt) return std::move(stmt).take_error();
+  std::vector<MetricSummaryRow> rows;
+  int rc;
+  while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW) {
+    sqlite3_stmt* s = stmt->get();
+    if (sqlite3_column_type(s, 0) != SQLITE_TEXT) {
+      return Error{
+          "failed to map metrics summary row: Invalid column type at index: 0, name: kind"};
+    }
+    MetricSummaryRow row;
+    row.kind.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    row.total = sqlite3_column_int64(s, 1);
+    row.last_7d = sqlite3_column_int64(s, 2);
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    // The first step runs the query; a failure there is the query's.
+    return Error{std::string(rows.empty() ? "failed to query metrics summary: "
+                                          : "failed to map metrics summary row: ") +
+                 last_error(db)};
+  }
+  return rows;
+}
+
+std::string serialize_metric_summary(const std::vector<MetricSummaryRow>& rows) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i != 0) out += ',';
+    out += "{\"kind\":";
+    append_json_string(out, rows[i].kind);
+    out += ",\"total\":" + std::to_string(rows[i].total);
+    out += ",\"last_7d\":" + std::to_string(rows[i].last_7d) + "}";
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace quorvel::database

@@ -1,0 +1,133 @@
+#include "database/task_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "database/connection.h"
+#include "database/file_write.h"
+#include "database/rfc3339.h"
+#include "database/task_json.h"
+#include "database/task_queries.h"
+#include "database/task_replace.h"
+#include "database/utf8.h"
+
+namespace quorvel::database {
+namespace {
+
+constexpr std::string_view kImportInsert =
+    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
+    "recurrence, ink) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+
+std::string system_message(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+// Reads the whole file; the error is the system's message.
+Result<std::string> read_whole(int fd) {
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{system_message(errno)};
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+Result<Connection> open_ready(const DataDirSource& app) {
+  auto connection = open_connection(app);
+  if (!connection) return connection;
+  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
+  return connection;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
+  std::vector<Task> tasks;
+  {
+    auto connection = open_ready(app);
+    if (!connection) return std::move(connection).take_error();
+    auto listed = fetch_all_tasks(*connection);
+    if (!listed) return std::move(listed).take_error();
+    tasks = std::move(*listed);
+  }
+  auto dir = resolve_data_dir(app);
+  if (!dir) return std::move(dir).take_error();
+  const std::filesystem::path path = *dir / kTasksFileName;
+  if (auto written = write_file_atomically(path, serialize_tasks_pretty(tasks)); !written) {
+    return Error{"failed to create export file: " + written.error()};
+  }
+  return path;
+}
+
+Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
+  auto connection = open_ready(app);
+  if (!connection) return std::move(connection).take_error();
+  auto dir = resolve_data_dir(app);
+  if (!dir) return std::move(dir).take_error();
+  const std::filesystem::path path = *dir / kTasksFileName;
+
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Error{"No tasks export file found to import."};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{"failed to open import file: " + system_message(errno)};
+  auto text = read_whole(fd);
+  ::close(fd);
+  if (!text) return Error{"failed to read import file: " + text.error()};
+  if (!is_valid_utf8(*text)) {
+    return Error{"failed to read import file: stream did not contain valid UTF-8"};
+  }
+
+  auto tasks = tasks_from_json(*text);
+  if (!tasks) return Error{"failed to parse tasks: " + tasks.error()};
+
+  if (auto replaced = replace_all_tasks(
+          connection->handle(), *tasks,
+          ReplacePrefixes{"failed to start transaction: ", "failed to insert imported task: ",
+                          "failed to commit imported tasks: "},
+          kImportInsert);
+      !replaced) {
+    return std::move(replaced).take_error();
+  }
+  return fetch_all_tasks(*connection);
+}
+
+Result<std::string> export_user_data_command(const DataDirSource& app,
+                                             const nlohmann::json& snapshot) {
+  const std::string file_name = "quorvel-export-" + format_utc_date(Clock::now()) + ".json";
+  const AppPaths* paths = app.app_paths();
+  if (paths == nullptr) return Error{"application paths unavailable"};
+  const std::filesystem::path dir = paths->data_dir;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return Error{"failed to create data directory: " + ec.message()};
+
+  std::string bytes;
+  try {
+    // nlohmann objects keep their members ordered by key, so every level comes out in
+    // byte order of the keys.
+    bytes = snapshot.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception& e) {
+    return Error{std::string("failed to serialise export payload: ") + e.what()};
+  }
+  const std::filesystem::path path = dir / file_name;
+  if (auto written = write_file_atomically(path, bytes); !written) {
+    return Error{"failed to write export file: " + written.error()};
+  }
+  return path.string();
+}
+
+}  // namespace quorvel::database

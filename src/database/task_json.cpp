@@ -1,0 +1,721 @@
+#include "database/task_json.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "database/rfc3339.h"
+
+namespace quorvel::database {
+
+// ---------------------------------------------------------------------------------------
+// Writers
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const char* escape = nullptr;
+    switch (c) {
+      case '"':
+        escape = "\\\"";
+        break;
+      case '\\':
+        escape = "\\\\";
+        break;
+      case '\n':
+        escape = "\\n";
+        break;
+      case '\r':
+        escape = "\\r";
+        break;
+      case '\t':
+        escape = "\\t";
+        break;
+      case '\b':
+        escape = "\\b";
+        break;
+      case '\f':
+        escape = "\\f";
+        break;
+      default:
+        if (c >= 0x20) continue;
+    }
+    out.append(text.data() + run_start, i - run_start);
+    if (escape != nullptr) {
+      out += escape;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    }
+    run_start = i + 1;
+  }
+  out.append(text.data() + run_start, text.size() - run_start);
+  out += '"';
+}
+
+namespace {
+
+void append_optional(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    append_json_string(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
+// Writes the task's members; `indent` is empty for the compact layout, otherwise the
+// indentation of the members' lines.
+void append_task(std::string& out, const Task& task, const std::string* indent) {
+  const char* colon = indent != nullptr ? "\": " : "\":";
+  bool first = true;
+  auto key = [&](const char* name) {
+    if (!first) out += ',';
+    first = false;
+    if (indent != nullptr) {
+      out += '\n';
+      out += *indent;
+    }
+    out += '"';
+    out += name;
+    out += colon;
+  };
+  out += '{';
+  key("id");
+  append_json_string(out, task.id);
+  key("title");
+  append_json_string(out, task.title);
+  key("due_date");
+  append_optional(out, task.due_date);
+  key("is_completed");
+  out += task.is_completed ? "true" : "false";
+  key("completed_at");
+  append_optional(out, task.completed_at);
+  key("created_at");
+  append_json_string(out, task.created_at);
+  key("sort_order");
+  out += std::to_string(task.sort_order);
+  key("recurrence");
+  append_json_string(out, task.recurrence);
+  key("ink");
+  append_optional(out, task.ink);
+  key("priority");
+  append_json_string(out, task.priority);
+  if (indent != nullptr) {
+    out += '\n';
+    out.append(indent->size() - 2, ' ');
+  }
+  out += '}';
+}
+
+}  // namespace
+
+std::string serialize_task(const Task& task) {
+  std::string out;
+  out.reserve(256);
+  append_task(out, task, nullptr);
+  return out;
+}
+
+std::string serialize_tasks(const std::vector<Task>& tasks) {
+  std::string out;
+  out.reserve(tasks.size() * 256 + 2);
+  out += '[';
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    if (i != 0) out += ',';
+    append_task(out, tasks[i], nullptr);
+  }
+  out += ']';
+  return out;
+}
+
+std::string serialize_task_pretty(const Task& task) {
+  std::string out;
+  const std::string indent(2, ' ');
+  append_task(out, task, &indent);
+  return out;
+}
+
+std::string serialize_tasks_pretty(const std::vector<Task>& tasks) {
+  if (tasks.empty()) return "[]";
+  std::string out;
+  out.reserve(tasks.size() * 320 + 4);
+  const std::string member_indent(4, ' ');
+  out += '[';
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    if (i != 0) out += ',';
+    out += "\n  ";
+    append_task(out, tasks[i], &member_indent);
+  }
+  out += "\n]";
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Readers: one event-driven reader of tasks, fed either by the text parser or by a
+// walk over a parsed value.
+
+namespace {
+
+enum class Field {
+  kId,
+  kTitle,
+  kDueDate,
+  kIsCompleted,
+  kCompletedAt,
+  kCreatedAt,
+  kSortOrder,
+  kRecurrence,
+  kInk,
+  kPriority,
+  kCount
+};
+
+constexpr const char* kFieldNames[] = {"id",           "title",      "due_date",   "is_completed",
+                                       "completed_at", "created_at", "sort_order", "recurrence",
+                                       "ink",          "priority"};
+constexpr int kFieldCount = static_cast<int>(Field::kCount);
+constexpr int kRequiredArrayValues = 4;
+
+enum class Expect { kString, kOptionalString, kBool, kI64 };
+
+Expect expect_of(Field f) {
+  switch (f) {
+    case Field::kDueDate:
+    case Field::kCompletedAt:
+    case Field::kInk:
+      return Expect::kOptionalString;
+    case Field::kIsCompleted:
+      return Expect::kBool;
+    case Field::kSortOrder:
+      return Expect::kI64;
+    default:
+      return Expect::kString;
+  }
+}
+
+const char* expected_text(Expect e) {
+  switch (e) {
+    case Expect::kBool:
+      return "a boolean";
+    case Expect::kI64:
+      return "i64";
+    default:
+      return "a string";
+  }
+}
+
+int field_index(std::string_view key) {
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (key == kFieldNames[i]) return i;
+  }
+  return -1;
+}
+
+std::string quoted_debug(std::string_view s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// A number as read: an i64, an integer beyond i64 (but within u64), or anything else.
+struct Number {
+  enum Kind { kI64, kBigInteger, kFloat } kind;
+  std::int64_t value = 0;
+  std::string_view text;
+};
+
+Number classify_number(std::string_view text) {
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc() && p == text.data() + text.size()) return {Number::kI64, v, text};
+    std::uint64_t u = 0;
+    auto [pu, ecu] = std::from_chars(text.data(), text.data() + text.size(), u);
+    if (ecu == std::errc() && pu == text.data() + text.size()) {
+      return {Number::kBigInteger, 0, text};
+    }
+  }
+  return {Number::kFloat, 0, text};
+}
+
+std::string describe_number(const Number& n) {
+  return std::string(n.kind == Number::kFloat ? "floating point `" : "integer `") +
+         std::string(n.text) + "`";
+}
+
+class TaskSink {
+ public:
+  enum class Top { kOneTask, kTaskList };
+
+  explicit TaskSink(Top top) : top_(top) {}
+
+  const std::string& error() const { return error_; }
+  std::vector<Task>& tasks() { return tasks_; }
+
+  // True when the next value is not one of the task's fields and may be skipped whole.
+  bool next_value_ignored() const {
+    return skip_depth_ == 0 && ((frame_ == Frame::kObjectTask && pending_field_ < 0) ||
+                                (frame_ == Frame::kArrayTask && array_index_ >= kFieldCount));
+  }
+  // Stands for a whole value skipped by the caller.
+  bool Skipped() { return after_value(); }
+
+  bool Null() {
+    if (skip_depth_ > 0 || next_value_ignored()) return after_value();
+    if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
+      const Field f = current_field();
+      if (expect_of(f) == Expect::kOptionalString) {
+        mark_seen(f);
+        return after_value();
+      }
+      return type_error("null", expect_of(f));
+    }
+    return not_a_task_or_list("null");
+  }
+
+  bool Bool(bool b) {
+    const char* found = b ? "boolean `true`" : "boolean `false`";
+    if (skip_depth_ > 0 || next_value_ignored()) return after_value();
+    if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
+      const Field f = current_field();
+      if (expect_of(f) != Expect::kBool) return type_error(found, expect_of(f));
+      task_.is_completed = b;
+      mark_seen(f);
+      return after_value();
+    }
+    return not_a_task_or_list(found);
+  }
+
+  bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+    if (skip_depth_ > 0 || next_value_ignored()) return after_value();
+    const Number n = classify_number(std::string_view(str, length));
+    if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
+      const Field f = current_field();
+      if (expect_of(f) != Expect::kI64 || n.kind == Number::kFloat) {
+        return type_error(describe_number(n), expect_of(f));
+      }
+      if (n.kind == Number::kBigInteger) {
+        return fail("invalid value: " + describe_number(n) + ", expected i64");
+      }
+      task_.sort_order = n.value;
+      mark_seen(f);
+      return after_value();
+    }
+    return not_a_task_or_list(describe_number(n));
+  }
+
+  bool String(const char* str, rapidjson::SizeType length, bool) {
+    if (skip_depth_ > 0 || next_value_ignored()) return after_value();
+    const std::string_view text(str, length);
+    if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
+      const Field f = current_field();
+      const Expect e = expect_of(f);
+      if (e != Expect::kString && e != Expect::kOptionalString) {
+        return type_error("string " + quoted_debug(text), e);
+      }
+      store_text(f, text);
+      mark_seen(f);
+      return after_value();
+    }
+    return not_a_task_or_list("string " + quoted_debug(text));
+  }
+
+  bool StartObject() { return start_container(true); }
+  bool StartArray() { return start_container(false); }
+
+  bool Key(const char* str, rapidjson::SizeType length, bool) {
+    if (skip_depth_ > 0) return true;
+    const int index = field_index(std::string_view(str, length));
+    if (index >= 0 && seen_[index]) {
+      return fail(std::string("duplicate field `") + kFieldNames[index] + "`");
+    }
+    pending_field_ = index;
+    return true;
+  }
+
+  bool EndObject(rapidjson::SizeType) {
+    if (skip_depth_ > 0) return end_skipped();
+    for (const Field f : {Field::kId, Field::kTitle, Field::kIsCompleted}) {
+      if (!seen_[static_cast<int>(f)]) {
+        return fail(std::string("missing field `") + kFieldNames[static_cast<int>(f)] + "`");
+      }
+    }
+    return finish_task();
+  }
+
+  bool EndArray(rapidjson::SizeType) {
+    if (skip_depth_ > 0) return end_skipped();
+    if (frame_ == Frame::kList) {
+      frame_ = Frame::kDone;
+      return true;
+    }
+    if (array_index_ < kRequiredArrayValues) {
+      return fail("invalid length " + std::to_string(array_index_) +
+                  ", expected struct Task with 10 elements");
+    }
+    if (array_index_ > kFieldCount) {
+      return fail("invalid length " + std::to_string(array_index_) +
+                  ", expected fewer elements in array");
+    }
+    return finish_task();
+  }
+
+  // Numbers always arrive as raw text.
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(std::int64_t) { return false; }
+  bool Uint64(std::uint64_t) { return false; }
+  bool Double(double) { return false; }
+
+ private:
+  enum class Frame { kStart, kList, kObjectTask, kArrayTask, kDone };
+
+  Field current_field() const {
+    return static_cast<Field>(frame_ == Frame::kObjectTask ? pending_field_ : array_index_);
+  }
+
+  void mark_seen(Field f) { seen_[static_cast<int>(f)] = true; }
+
+  void store_text(Field f, std::string_view text) {
+    switch (f) {
+      case Field::kId:
+        task_.id.assign(text);
+        break;
+      case Field::kTitle:
+        task_.title.assign(text);
+        break;
+      case Field::kDueDate:
+        task_.due_date.emplace(text);
+        break;
+      case Field::kCompletedAt:
+        task_.completed_at.emplace(text);
+        break;
+      case Field::kCreatedAt:
+        task_.created_at.assign(text);
+        break;
+      case Field::kRecurrence:
+        task_.recurrence.assign(text);
+        break;
+      case Field::kInk:
+        task_.ink.emplace(text);
+        break;
+      case Field::kPriority:
+        task_.priority.assign(text);
+        break;
+      default:
+        break;
+    }
+  }
+
+  bool fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  bool type_error(const std::string& found, Expect e) {
+    return fail("invalid type: " + found + ", expected " + expected_text(e));
+  }
+
+  // A value where a task (or, at the top of a list read, the list) was expected.
+  bool not_a_task_or_list(const std::string& found) {
+    if (frame_ == Frame::kStart && top_ == Top::kTaskList) {
+      return fail("invalid type: " + found + ", expected a sequence");
+    }
+    return fail("invalid type: " + found + ", expected struct Task");
+  }
+
+  bool start_container(bool is_object) {
+    if (skip_depth_ > 0) {
+      ++skip_depth_;
+      return true;
+    }
+    if (next_value_ignored()) {
+      skip_depth_ = 1;
+      return true;
+    }
+    const char* found = is_object ? "map" : "sequence";
+    switch (frame_) {
+      case Frame::kStart:
+        if (top_ == Top::kTaskList) {
+          if (is_object) return not_a_task_or_list(found);
+          frame_ = Frame::kList;
+          return true;
+        }
+        return begin_task(is_object);
+      case Frame::kList:
+        return begin_task(is_object);
+      case Frame::kObjectTask:
+      case Frame::kArrayTask:
+        return type_error(found, expect_of(current_field()));
+      case Frame::kDone:
+        break;
+    }
+    return fail("trailing characters");
+  }
+
+  bool begin_task(bool is_object) {
+    task_ = Task{};
+    seen_.fill(false);
+    pending_field_ = -1;
+    array_index_ = 0;
+    frame_ = is_object ? Frame::kObjectTask : Frame::kArrayTask;
+    return true;
+  }
+
+  bool end_skipped() {
+    if (--skip_depth_ == 0) return after_value();
+    return true;
+  }
+
+  // Called after each complete value (scalar or skipped container) inside a task.
+  bool after_value() {
+    if (skip_depth_ > 0) return true;
+    if (frame_ == Frame::kArrayTask) {
+      ++array_index_;
+    } else if (frame_ == Frame::kObjectTask) {
+      pending_field_ = -1;
+    }
+    return true;
+  }
+
+  bool finish_task() {
+    if (!seen_[static_cast<int>(Field::kCreatedAt)]) task_.created_at = now_rfc3339_utc();
+    tasks_.push_back(std::move(task_));
+    frame_ = top_ == Top::kTaskList ? Frame::kList : Frame::kDone;
+    return true;
+  }
+
+  Top top_;
+  Frame frame_ = Frame::kStart;
+  Task task_;
+  std::array<bool, kFieldCount> seen_{};
+  int pending_field_ = -1;
+  int array_index_ = 0;
+  int skip_depth_ = 0;
+  std::vector<Task> tasks_;
+  std::string error_;
+};
+
+// Feeds a parsed value to the sink. Values that the sink ignores are not descended into.
+bool feed(const nlohmann::json& value, TaskSink& sink) {
+  using nlohmann::json;
+  switch (value.type()) {
+    case json::value_t::null:
+      return sink.Null();
+    case json::value_t::boolean:
+      return sink.Bool(value.get<bool>());
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: {
+      const std::string text = value.dump();
+      return sink.RawNumber(text.data(), static_cast<rapidjson::SizeType>(text.size()), true);
+    }
+    case json::value_t::string: {
+      const auto& s = value.get_ref<const std::string&>();
+      return sink.String(s.data(), static_cast<rapidjson::SizeType>(s.size()), false);
+    }
+    case json::value_t::object: {
+      if (!sink.StartObject()) return false;
+      for (const auto& [key, member] : value.items()) {
+        if (!sink.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()), false)) {
+          return false;
+        }
+        if (sink.next_value_ignored()) {
+          if (!sink.Skipped()) return false;
+        } else if (!feed(member, sink)) {
+          return false;
+        }
+      }
+      return sink.EndObject(static_cast<rapidjson::SizeType>(value.size()));
+    }
+    case json::value_t::array: {
+      if (!sink.StartArray()) return false;
+      for (const auto& element : value) {
+        if (sink.next_value_ignored()) {
+          if (!sink.Skipped()) return false;
+        } else if (!feed(element, sink)) {
+          return false;
+        }
+      }
+      return sink.EndArray(static_cast<rapidjson::SizeType>(value.size()));
+    }
+    case json::value_t::binary:
+    case json::value_t::discarded:
+      break;
+  }
+  return sink.String("", 0, false);
+}
+
+Result<std::vector<Task>> read_value(const nlohmann::json& value, TaskSink::Top top) {
+  TaskSink sink(top);
+  if (!feed(value, sink)) return Error{sink.error()};
+  return std::move(sink.tasks());
+}
+
+const char* syntax_message(rapidjson::ParseErrorCode code, bool at_end) {
+  using namespace rapidjson;
+  if (at_end) {
+    return code == kParseErrorStringMissQuotationMark ? "EOF while parsing a string"
+                                                      : "EOF while parsing a value";
+  }
+  switch (code) {
+    case kParseErrorDocumentEmpty:
+      return "EOF while parsing a value";
+    case kParseErrorDocumentRootNotSingular:
+      return "trailing characters";
+    case kParseErrorValueInvalid:
+      return "expected value";
+    case kParseErrorObjectMissName:
+      return "key must be a string";
+    case kParseErrorObjectMissColon:
+      return "expected `:`";
+    case kParseErrorObjectMissCommaOrCurlyBracket:
+      return "expected `,` or `}`";
+    case kParseErrorArrayMissCommaOrSquareBracket:
+      return "expected `,` or `]`";
+    case kParseErrorStringUnicodeEscapeInvalidHex:
+    case kParseErrorStringEscapeInvalid:
+      return "invalid escape";
+    case kParseErrorStringUnicodeSurrogateInvalid:
+      return "lone leading surrogate in hex escape";
+    case kParseErrorStringMissQuotationMark:
+      return "EOF while parsing a string";
+    case kParseErrorStringInvalidEncoding:
+      return "invalid unicode code point";
+    case kParseErrorNumberTooBig:
+    case kParseErrorNumberMissFraction:
+    case kParseErrorNumberMissExponent:
+      return "invalid number";
+    default:
+      return GetParseError_En(code);
+  }
+}
+
+Result<std::vector<Task>> read_text(std::string_view text, TaskSink::Top top) {
+  TaskSink sink(top);
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag |
+                              rapidjson::kParseValidateEncodingFlag |
+                              rapidjson::kParseIterativeFlag;
+  const rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, sink);
+  if (parsed) return std::move(sink.tasks());
+
+  const std::size_t offset = std::min(parsed.Offset(), text.size());
+  const bool semantic = parsed.Code() == rapidjson::kParseErrorTermination;
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  // Semantic errors stop after the value read; syntax errors point at the bad byte.
+  std::size_t column = offset - line_start;
+  if (!semantic && offset < text.size()) ++column;
+  std::string message =
+      semantic ? sink.error() : syntax_message(parsed.Code(), offset >= text.size());
+  message += " at line " + std::to_string(line) + " column " + std::to_string(column);
+  return Error{std::move(message)};
+}
+
+std::string describe_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: {
+      const std::string text = value.dump();
+      return describe_number(classify_number(text));
+    }
+    case nlohmann::json::value_t::string:
+      return "string " + quoted_debug(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::object:
+      return "map";
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    default:
+      return "value";
+  }
+}
+
+Error wrong_form(const nlohmann::json& value) {
+  return Error{"invalid type: " + describe_value(value) + ", expected struct Task"};
+}
+
+Result<Task> single(Result<std::vector<Task>> tasks) {
+  if (!tasks) return std::move(tasks).take_error();
+  return std::move(tasks->front());
+}
+
+}  // namespace
+
+Result<Task> task_from_value_object(const nlohmann::json& value) {
+  if (!value.is_object()) return wrong_form(value);
+  return single(read_value(value, TaskSink::Top::kOneTask));
+}
+
+Result<Task> task_from_value_array(const nlohmann::json& value) {
+  if (!value.is_array()) return wrong_form(value);
+  return single(read_value(value, TaskSink::Top::kOneTask));
+}
+
+Result<Task> task_from_value(const nlohmann::json& value) {
+  return single(read_value(value, TaskSink::Top::kOneTask));
+}
+
+Result<std::vector<Task>> tasks_from_value(const nlohmann::json& value) {
+  return read_value(value, TaskSink::Top::kTaskList);
+}
+
+Result<Task> task_from_json(std::string_view text) {
+  return single(read_text(text, TaskSink::Top::kOneTask));
+}
+
+Result<std::vector<Task>> tasks_from_json(std::string_view text) {
+  return read_text(text, TaskSink::Top::kTaskList);
+}
+
+}  // namespace quorvel::database

@@ -1,0 +1,142 @@
+#include "lib/reminder/chime.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace quorvel::lib {
+namespace {
+
+struct ElementDeleter {
+  void operator()(GstElement* element) const {
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_object_unref(element);
+  }
+};
+using ElementPtr = std::unique_ptr<GstElement, ElementDeleter>;
+
+struct BusDeleter {
+  void operator()(GstBus* bus) const { gst_object_unref(bus); }
+};
+struct MessageDeleter {
+  void operator()(GstMessage* message) const { gst_message_unref(message); }
+};
+using MessagePtr = std::unique_ptr<GstMessage, MessageDeleter>;
+
+std::string error_text(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  std::string text = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  g_free(debug);
+  return text;
+}
+
+// decodebin exposes the decoded audio once it has recognised the stream.
+void link_decoded_pad(GstElement*, GstPad* pad, gpointer convert) {
+  GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(convert), "sink");
+  if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
+  gst_object_unref(sink);
+}
+
+// Waits for one of `types` or an error; answers the error text, or empty on success.
+Result<void> wait_for(GstBus* bus, GstMessageType types) {
+  MessagePtr message(gst_bus_timed_pop_filtered(
+      bus, 30 * GST_SECOND, static_cast<GstMessageType>(types | GST_MESSAGE_ERROR)));
+  if (!message) return make_error("timed out");
+  if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+    return make_error(error_text(message.get()));
+  return {};
+}
+
+}  // namespace
+
+std::string audio_sink_name() {
+  const char* chosen = std::getenv("QUORVEL_AUDIO_SINK");
+  return chosen && *chosen ? chosen : "autoaudiosink";
+}
+
+Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::string_view sink_name) {
+  GError* init_error = nullptr;
+  if (!gst_init_check(nullptr, nullptr, &init_error)) {
+    std::string text = init_error ? init_error->message : "GStreamer could not be initialised";
+    if (init_error) g_error_free(init_error);
+    return make_error("failed to init audio output: " + text);
+  }
+
+  // 1. The output device.
+  std::string sink_factory(sink_name);
+  GstElement* raw_sink = gst_element_factory_make(sink_factory.c_str(), "output");
+  if (!raw_sink) return make_error("failed to init audio output: no audio output \"" + sink_factory + "\"");
+  gst_object_ref_sink(raw_sink);
+  ElementPtr sink(raw_sink);
+  if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+    return make_error("failed to init audio output: the audio output device could not be opened");
+
+  // 2. The sink: a pipeline feeding the output through a volume control.
+  ElementPtr pipeline(gst_pipeline_new("reminder-chime"));
+  GstElement* source = gst_element_factory_make("appsrc", "chime");
+  GstElement* decode = gst_element_factory_make("decodebin", "decode");
+  GstElement* convert = gst_element_factory_make("audioconvert", "convert");
+  GstElement* resample = gst_element_factory_make("audioresample", "resample");
+  GstElement* volume = gst_element_factory_make("volume", "volume");
+  if (!pipeline || !source || !decode || !convert || !resample || !volume) {
+    for (GstElement* element : {source, decode, convert, resample, volume})
+      if (element) gst_object_unref(gst_object_ref_sink(element));
+    return make_error("failed to create audio sink: a GStreamer element is missing");
+  }
+  gst_element_set_state(sink.get(), GST_STATE_NULL);
+  gst_bin_add_many(GST_BIN(pipeline.get()), source, decode, convert, resample, volume,
+                   static_cast<GstElement*>(gst_object_ref(sink.get())), nullptr);
+  if (!gst_element_link(source, decode) ||
+      !gst_element_link_many(convert, resample, volume, sink.get(), nullptr))
+    return make_error("failed to create audio sink: the audio elements could not be linked");
+  g_signal_connect(decode, "pad-added", G_CALLBACK(link_decoded_pad), convert);
+
+  // 4. Volume, and the chime fed from memory without a copy.
+  g_object_set(volume, "volume", static_cast<gdouble>(kReminderSoundVolume), nullptr);
+  g_object_set(source, "format", GST_FORMAT_BYTES, "is-live", FALSE, nullptr);
+  GstBuffer* buffer = gst_buffer_new_wrapped_full(
+      GST_MEMORY_FLAG_READONLY, const_cast<unsigned char*>(sound.data()), sound.size(), 0,
+      sound.size(), nullptr, nullptr);
+  gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
+  gst_app_src_end_of_stream(GST_APP_SRC(source));
+
+  std::unique_ptr<GstBus, BusDeleter> bus(gst_element_get_bus(pipeline.get()));
+
+  // 3. Decoding: the pipeline prerolls once the decoder has produced sound.
+  if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    auto why = wait_for(bus.get(), GST_MESSAGE_ERROR);
+    return make_error("failed to decode reminder sound: " +
+                      (why.ok() ? std::string("the stream could not be started") : why.error()));
+  }
+  if (auto prerolled = wait_for(bus.get(), GST_MESSAGE_ASYNC_DONE); !prerolled)
+    return make_error("failed to decode reminder sound: " + prerolled.error());
+
+  // 5.-6. Play to the end.
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+  if (auto played = wait_for(bus.get(), GST_MESSAGE_EOS); !played)
+    return make_error("failed to decode reminder sound: " + played.error());
+  return {};  // 7. the pipeline and the output close when their owners go
+}
+
+Result<void> play_native_reminder_sound(ChimeLog log) {
+  log("native reminder sound triggered");
+  try {
+    std::thread([log = std::move(log)] {
+      auto played = play_reminder_sound(reminder_sound_bytes(), audio_sink_name());
+      if (played) log("native reminder sound completed");
+      else log("native reminder sound failed: " + played.error());
+    }).detach();
+  } catch (const std::system_error& error) {
+    return make_error(std::string("failed to start the chime thread: ") + error.what());
+  }
+  return {};
+}
+
+}  // namespace quorvel::lib

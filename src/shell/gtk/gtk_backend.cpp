@@ -1,0 +1,429 @@
+#include "shell/gtk/gtk_backend.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "shell/app.h"
+#include "shell/gtk/internals_script.h"
+#include "shell/plugins/window/window_plugin.h"
+
+namespace quorvel::shell::gtk {
+
+struct GtkBackend::WindowEntry {
+  GtkBackend* backend = nullptr;
+  std::string label;
+  std::unique_ptr<WebWindow> web;
+  PhysicalSize last_size;
+  PhysicalPosition last_position;
+  bool always_on_top = false;
+};
+
+namespace {
+
+std::string not_found(std::string_view label) {
+  return "window " + std::string(label) + " not found";
+}
+
+std::uint32_t physical(double logical, int scale) {
+  return static_cast<std::uint32_t>(std::lround(std::max(0.0, logical) * scale));
+}
+
+gboolean run_task(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+guint32 server_time(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk && GDK_IS_X11_WINDOW(gdk)) return gdk_x11_get_server_time(gdk);
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+std::string gtk_accelerator(const Accelerator& accelerator) {
+  std::string text;
+  if (accelerator.ctrl) text += "<Ctrl>";
+  if (accelerator.shift) text += "<Shift>";
+  if (accelerator.alt) text += "<Alt>";
+  if (accelerator.super) text += "<Super>";
+  static const std::map<std::string, std::string, std::less<>> names = {
+      {"Space", "space"},     {"Enter", "Return"},     {"Tab", "Tab"},
+      {"Escape", "Escape"},   {"Backspace", "BackSpace"}, {"Delete", "Delete"},
+      {"Insert", "Insert"},   {"Home", "Home"},        {"End", "End"},
+      {"PageUp", "Page_Up"},  {"PageDown", "Page_Down"}, {"Up", "Up"},
+      {"Down", "Down"},       {"Left", "Left"},        {"Right", "Right"}};
+  if (auto it = names.find(accelerator.key); it != names.end()) {
+    text += it->second;
+  } else if (accelerator.key.size() == 1) {
+    const char c = accelerator.key[0];
+    const guint keyval = gdk_unicode_to_keyval(static_cast<guint32>(
+        (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : static_cast<unsigned char>(c)));
+    const char* name = gdk_keyval_name(keyval);
+    text += name ? name : accelerator.key;
+  } else {
+    text += accelerator.key;  // F1..F24
+  }
+  return text;
+}
+
+Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOptions options) {
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to open display");
+  return std::unique_ptr<GtkBackend>(new GtkBackend(options));
+}
+
+GtkBackend::GtkBackend(GtkBackendOptions options) : options_(options) {}
+
+GtkBackend::~GtkBackend() {
+  windows_.clear();
+  engine_.reset();
+  hotkeys_.reset();
+  notifier_.reset();
+}
+
+void GtkBackend::attach(App& app) {
+  app_ = &app;
+  g_set_application_name(app.context().product_name.c_str());
+}
+
+void GtkBackend::run(std::function<void()> on_ready) {
+  running_ = true;
+  dispatch([this, on_ready = std::move(on_ready)] {
+    if (on_ready) on_ready();
+    if (quit_requested_) gtk_main_quit();
+  });
+  gtk_main();
+  running_ = false;
+}
+
+void GtkBackend::quit() {
+  quit_requested_ = true;
+  if (running_ && gtk_main_level() > 0) gtk_main_quit();
+}
+
+void GtkBackend::dispatch(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_task, new std::function<void()>(std::move(task)),
+                  &delete_task);
+}
+
+WebEngine& GtkBackend::engine() {
+  if (engine_) return *engine_;
+  const AppContext& context = app_->context();
+  std::filesystem::path data_dir;
+  if (auto dir = app_->app_data_dir()) {
+    data_dir = *dir / "webview";
+  } else {
+    data_dir = std::filesystem::path(g_get_user_data_dir()) / context.identifier / "webview";
+  }
+  EngineOptions engine_options;
+  engine_options.data_dir = data_dir;
+  engine_options.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context.identifier;
+  engine_options.automation = options_.automation;
+  engine_options.automation_name = "quorvel";
+  engine_options.automation_version = context.version;
+  const AssetTable* assets = context.assets;
+  engine_ = std::make_unique<WebEngine>(engine_options, [assets](std::string_view path) {
+    ServedAsset served{"", "text/plain"};
+    if (!assets) return served;
+    auto asset = assets->load(path);
+    if (!asset) {
+      std::fprintf(stderr, "[shell] failed to serve %.*s: %s\n", static_cast<int>(path.size()),
+                   path.data(), asset.error().c_str());
+      return served;
+    }
+    served.bytes.assign(asset->bytes.begin(), asset->bytes.end());
+    served.content_type = asset->content_type;
+    return served;
+  });
+  engine_->set_automation_view([this]() -> WebKitWebView* {
+    auto* entry = find("main");
+    if (!entry && !windows_.empty()) entry = windows_.begin()->second.get();
+    return entry ? entry->web->view() : nullptr;
+  });
+  return *engine_;
+}
+
+GtkBackend::WindowEntry* GtkBackend::find(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
+  if (find(definition.label)) {
+    return make_error("a window labelled " + definition.label + " already exists");
+  }
+  const AppContext& context = app_->context();
+  WindowSpec spec;
+  spec.label = definition.label;
+  spec.title = definition.title;
+  spec.url_path = definition.url.empty() || definition.url[0] != '/' ? "/" + definition.url
+                                                                       : definition.url;
+  spec.width = static_cast<int>(std::lround(definition.width));
+  spec.height = static_cast<int>(std::lround(definition.height));
+  auto to_int = [](const std::optional<double>& v) -> std::optional<int> {
+    if (!v) return std::nullopt;
+    return static_cast<int>(std::lround(*v));
+  };
+  spec.min_width = to_int(definition.min_width);
+  spec.min_height = to_int(definition.min_height);
+  spec.max_width = to_int(definition.max_width);
+  spec.max_height = to_int(definition.max_height);
+  spec.x = to_int(definition.x);
+  spec.y = to_int(definition.y);
+  spec.center = definition.center;
+  spec.resizable = definition.resizable;
+  spec.decorations = definition.decorations;
+  spec.transparent = definition.transparent;
+  spec.visible = definition.visible;
+  spec.focus = definition.focus;
+  spec.always_on_top = definition.always_on_top;
+  spec.maximized = definition.maximized;
+  spec.fullscreen = definition.fullscreen;
+  spec.skip_taskbar = definition.skip_taskbar;
+  spec.devtools = definition.devtools;
+  spec.page_scripts = app_->page_scripts();
+  const WindowIcon& icon = context.default_window_icon;
+  if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
+    spec.icon_rgba = icon.rgba;
+    spec.icon_width = static_cast<int>(icon.width);
+    spec.icon_height = static_cast<int>(icon.height);
+  }
+
+  auto entry = std::make_unique<WindowEntry>();
+  entry->backend = this;
+  entry->label = definition.label;
+  entry->always_on_top = definition.always_on_top;
+  const std::string label = definition.label;
+  entry->web = std::make_unique<WebWindow>(
+      engine(), std::move(spec),
+      [this](PageCall call, std::shared_ptr<PageReply> reply) {
+        on_page_call(std::move(call), std::move(reply));
+      },
+      [this, label] { window_destroyed(label); });
+  g_signal_connect(entry->web->window(), "configure-event", G_CALLBACK(&GtkBackend::on_configure),
+                   entry.get());
+  windows_.emplace(label, std::move(entry));
+  return {};
+}
+
+void GtkBackend::on_page_call(PageCall call, std::shared_ptr<PageReply> reply) {
+  Json message = Json::parse(call.message, nullptr, false);
+  if (message.is_discarded()) {
+    reply->fail("a page call must be a JSON text");
+    return;
+  }
+  Caller caller;
+  caller.window = call.window_label;
+  caller.webview = call.window_label;
+  caller.origin = WebEngine::is_local_uri(call.page_uri) ? PageOrigin::app_local()
+                                                          : PageOrigin::remote(call.page_uri);
+  app_->handle_page_message(message, std::move(caller),
+                            [reply](Json answer) { reply->send(answer.dump()); });
+}
+
+void GtkBackend::window_destroyed(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  // The WebWindow is inside its own destroy signal: release it once the signal is done.
+  auto* entry = it->second.release();
+  windows_.erase(it);
+  dispatch([entry] { delete entry; });
+  if (windows_.empty()) quit();
+}
+
+gboolean GtkBackend::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const PhysicalSize size{physical(event->width, scale), physical(event->height, scale)};
+  const PhysicalPosition position{event->x * scale, event->y * scale};
+  App* app = entry->backend->app_;
+  if (size != entry->last_size) {
+    entry->last_size = size;
+    (void)app->emit_to(entry->label, plugins::window::kResizedEvent,
+                       Json{{"width", size.width}, {"height", size.height}});
+  }
+  if (position != entry->last_position) {
+    entry->last_position = position;
+    (void)app->emit_to(entry->label, plugins::window::kMovedEvent,
+                       Json{{"x", position.x}, {"y", position.y}});
+  }
+  return FALSE;
+}
+
+std::vector<std::string> GtkBackend::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& entry : windows_) labels.push_back(entry.first);
+  return labels;
+}
+
+Result<WindowState> GtkBackend::window_state(std::string_view label) const {
+  const WindowEntry* entry = find(label);
+  if (!entry) return make_error(not_found(label));
+  GtkWindow* window = entry->web->window();
+  GtkWidget* widget = GTK_WIDGET(window);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  WindowState state;
+  state.label = entry->label;
+  const char* title = gtk_window_get_title(window);
+  state.title = title ? title : "";
+  int width = 0, height = 0, x = 0, y = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_get_position(window, &x, &y);
+  state.inner_size = {physical(width, scale), physical(height, scale)};
+  state.outer_size = state.inner_size;
+  state.outer_position = {x * scale, y * scale};
+  state.inner_position = state.outer_position;
+  if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    state.outer_size = {physical(frame.width, scale), physical(frame.height, scale)};
+    state.outer_position = {frame.x * scale, frame.y * scale};
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(gdk, &origin_x, &origin_y);
+    state.inner_position = {origin_x * scale, origin_y * scale};
+    const GdkWindowState flags = gdk_window_get_state(gdk);
+    state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    state.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  }
+  state.scale_factor = scale;
+  state.maximized = gtk_window_is_maximized(window);
+  state.visible = gtk_widget_get_visible(widget);
+  state.focused = gtk_window_is_active(window);
+  state.always_on_top = entry->always_on_top;
+  state.resizable = gtk_window_get_resizable(window);
+  state.decorated = gtk_window_get_decorated(window);
+  state.maximizable = state.resizable;
+  state.minimizable = true;
+  state.closable = gtk_window_get_deletable(window);
+  state.enabled = gtk_widget_get_sensitive(widget);
+  return state;
+}
+
+Result<void> GtkBackend::window_op(std::string_view label, WindowOp op) {
+  WindowEntry* entry = find(label);
+  if (!entry) return make_error(not_found(label));
+  GtkWindow* window = entry->web->window();
+  switch (op) {
+    case WindowOp::show:
+      gtk_widget_show(GTK_WIDGET(window));
+      break;
+    case WindowOp::hide:
+      gtk_widget_hide(GTK_WIDGET(window));
+      break;
+    case WindowOp::close:
+      gtk_window_close(window);
+      break;
+    case WindowOp::minimize:
+      gtk_window_iconify(window);
+      break;
+    case WindowOp::unminimize:
+      gtk_window_deiconify(window);
+      break;
+    case WindowOp::maximize:
+      gtk_window_maximize(window);
+      break;
+    case WindowOp::unmaximize:
+      gtk_window_unmaximize(window);
+      break;
+    case WindowOp::set_focus:
+      gtk_window_present_with_time(window, server_time(window));
+      break;
+    case WindowOp::center: {
+      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+      GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk)
+                                : gdk_display_get_primary_monitor(display);
+      if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+      if (!monitor) return make_error("no monitor to centre the window on");
+      GdkRectangle area{};
+      gdk_monitor_get_workarea(monitor, &area);
+      int width = 0, height = 0;
+      gtk_window_get_size(window, &width, &height);
+      gtk_window_move(window, area.x + (area.width - width) / 2,
+                      area.y + (area.height - height) / 2);
+      break;
+    }
+    case WindowOp::start_dragging: {
+      GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+      GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+      int x = 0, y = 0;
+      if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+      gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
+      break;
+    }
+  }
+  return {};
+}
+
+Result<void> GtkBackend::set_always_on_top(std::string_view label, bool on) {
+  WindowEntry* entry = find(label);
+  if (!entry) return make_error(not_found(label));
+  gtk_window_set_keep_above(entry->web->window(), on);
+  entry->always_on_top = on;
+  return {};
+}
+
+Result<void> GtkBackend::set_size(std::string_view label, LogicalSize size) {
+  WindowEntry* entry = find(label);
+  if (!entry) return make_error(not_found(label));
+  if (!(size.width > 0) || !(size.height > 0)) return make_error("invalid window size");
+  gtk_window_resize(entry->web->window(), static_cast<int>(std::lround(size.width)),
+                    static_cast<int>(std::lround(size.height)));
+  return {};
+}
+
+Result<void> GtkBackend::set_position(std::string_view label, LogicalPosition position) {
+  WindowEntry* entry = find(label);
+  if (!entry) return make_error(not_found(label));
+  gtk_window_move(entry->web->window(), static_cast<int>(std::lround(position.x)),
+                  static_cast<int>(std::lround(position.y)));
+  return {};
+}
+
+void GtkBackend::post_to_page(std::string_view label, const Json& message) {
+  if (WindowEntry* entry = find(label)) entry->web->evaluate(receive_script(message.dump()));
+}
+
+Result<void> GtkBackend::show_notification(const Notification& notification) {
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(app_->context().product_name);
+  return notifier_->show(notification.title, notification.body, notification.icon);
+}
+
+Result<void> GtkBackend::register_shortcut(const Accelerator& accelerator,
+                                           std::function<void()> on_press) {
+  if (!hotkeys_) hotkeys_ = std::make_unique<GlobalHotkeys>();
+  return hotkeys_->bind(gtk_accelerator(accelerator), std::move(on_press));
+}
+
+Result<void> GtkBackend::unregister_shortcut(const Accelerator& accelerator) {
+  if (hotkeys_) hotkeys_->unbind(gtk_accelerator(accelerator));
+  return {};
+}
+
+Result<void> GtkBackend::open_with_system(std::string_view url_or_path) {
+  const std::string target(url_or_path);
+  std::string uri = target;
+  char* scheme = g_uri_parse_scheme(target.c_str());
+  if (!scheme) {
+    GFile* file = g_file_new_for_path(target.c_str());
+    char* file_uri = g_file_get_uri(file);
+    uri = file_uri;
+    g_free(file_uri);
+    g_object_unref(file);
+  }
+  g_free(scheme);
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string text = "failed to open " + target + ": " + (error ? error->message : "no handler");
+    if (error) g_error_free(error);
+    return make_error(std::move(text));
+  }
+  return {};
+}
+
+}  // namespace quorvel::shell::gtk

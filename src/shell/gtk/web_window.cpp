@@ -1,0 +1,229 @@
+#include "shell/gtk/web_window.h"
+
+#include <jsc/jsc.h>
+
+#include <cstdio>
+
+#include "shell/gtk/internals_script.h"
+
+namespace quorvel::shell::gtk {
+namespace {
+
+struct ReplyTask {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  bool ok;
+  std::string text;
+};
+
+gboolean deliver_reply(gpointer data) {
+  auto* task = static_cast<ReplyTask*>(data);
+  if (task->ok) {
+    JSCValue* value = jsc_value_new_string(task->context, task->text.c_str());
+    webkit_script_message_reply_return_value(task->reply, value);
+    g_object_unref(value);
+  } else {
+    webkit_script_message_reply_return_error_message(task->reply, task->text.c_str());
+  }
+  g_object_unref(task->context);
+  webkit_script_message_reply_unref(task->reply);
+  delete task;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+PageReply::PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)),
+      context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+PageReply::~PageReply() {
+  if (reply_) fail("the shell dropped the call without an answer");
+}
+
+void PageReply::send(std::string reply_json) { finish(true, std::move(reply_json)); }
+
+void PageReply::fail(std::string error_text) { finish(false, std::move(error_text)); }
+
+void PageReply::finish(bool ok, std::string text) {
+  if (!reply_) return;
+  auto* task = new ReplyTask{reply_, context_, ok, std::move(text)};
+  reply_ = nullptr;
+  context_ = nullptr;
+  // The reply belongs to the main thread; hand it over wherever we are.
+  g_main_context_invoke(nullptr, &deliver_reply, task);
+}
+
+WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call,
+                     std::function<void()> on_destroyed)
+    : engine_(engine),
+      spec_(std::move(spec)),
+      on_call_(std::move(on_call)),
+      on_destroyed_(std::move(on_destroyed)) {
+  content_ = webkit_user_content_manager_new();
+  const std::string handler(kMessageHandlerName);
+  g_signal_connect(content_, ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(&WebWindow::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_,
+                                                                         handler.c_str(), nullptr);
+  // Only our own pages get the internals object.
+  const std::string allow = std::string(kAssetOrigin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  const std::string script = internals_script(spec_.label);
+  WebKitUserScript* user_script = webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content_, user_script);
+  webkit_user_script_unref(user_script);
+  for (const auto& extra : spec_.page_scripts) {
+    WebKitUserScript* plugin_script = webkit_user_script_new(
+        extra.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content_, plugin_script);
+    webkit_user_script_unref(plugin_script);
+  }
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, spec_.title.c_str());
+  gtk_widget_set_name(GTK_WIDGET(window_), spec_.label.c_str());
+  if (spec_.transparent) {
+    // Needs a compositor to look transparent; without one the corners stay black.
+    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window_)));
+    if (visual) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+  gtk_window_set_decorated(window_, spec_.decorations);
+  gtk_window_set_resizable(window_, spec_.resizable);
+  gtk_window_set_skip_taskbar_hint(window_, spec_.skip_taskbar);
+  gtk_window_set_keep_above(window_, spec_.always_on_top);
+  gtk_window_set_accept_focus(window_, TRUE);
+  gtk_window_set_focus_on_map(window_, spec_.focus);
+  if (!spec_.icon_rgba.empty()) {
+    GBytes* pixels = g_bytes_new(spec_.icon_rgba.data(), spec_.icon_rgba.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                spec_.icon_width, spec_.icon_height,
+                                                spec_.icon_width * 4);
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+    g_bytes_unref(pixels);
+  }
+  apply_geometry();
+
+  // WebDriver drives only a view built as controlled by automation.
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(),
+                                       "user-content-manager", content_,
+                                       "is-controlled-by-automation", engine_.automation(),
+                                       nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, spec_.devtools);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  if (spec_.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  g_signal_connect(view_, "close", G_CALLBACK(&WebWindow::on_view_close), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
+
+  const std::string uri = std::string(kAssetOrigin) + spec_.url_path;
+  webkit_web_view_load_uri(view_, uri.c_str());
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (spec_.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+    if (spec_.focus) gtk_window_present(window_);
+  }
+}
+
+WebWindow::~WebWindow() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+}
+
+void WebWindow::apply_geometry() {
+  gtk_window_set_default_size(window_, spec_.width, spec_.height);
+  GdkGeometry hints{};
+  int mask = 0;
+  if (spec_.min_width || spec_.min_height) {
+    hints.min_width = spec_.min_width.value_or(0);
+    hints.min_height = spec_.min_height.value_or(0);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (spec_.max_width || spec_.max_height) {
+    hints.max_width = spec_.max_width.value_or(G_MAXSHORT);
+    hints.max_height = spec_.max_height.value_or(G_MAXSHORT);
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(window_, nullptr, &hints, GdkWindowHints(mask));
+  if (spec_.x && spec_.y) {
+    gtk_window_move(window_, *spec_.x, *spec_.y);
+  } else if (spec_.center) {
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  }
+  if (spec_.maximized) gtk_window_maximize(window_);
+  if (spec_.fullscreen) gtk_window_fullscreen(window_);
+}
+
+void WebWindow::evaluate(const std::string& script) {
+  if (!view_) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+                               WebKitScriptMessageReply* reply, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  auto answer = std::make_shared<PageReply>(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    answer->fail("a page call must be a JSON text");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  const char* uri = webkit_web_view_get_uri(window->view_);
+  PageCall call{window->spec_.label, uri ? uri : "", text ? text : ""};
+  g_free(text);
+  window->on_call_(std::move(call), std::move(answer));
+  return TRUE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebWindow*>(self);
+  window->window_ = nullptr;
+  window->view_ = nullptr;
+  if (window->on_destroyed_) window->on_destroyed_();
+}
+
+void WebWindow::on_view_close(WebKitWebView*, gpointer self) {
+  // window.close() from the page, or the end of a WebDriver session.
+  auto* window = static_cast<WebWindow*>(self);
+  if (window->window_) gtk_widget_destroy(GTK_WIDGET(window->window_));
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  // The window shows our page only; other addresses are refused here and opened through
+  // the opener by the page itself.
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri && (WebEngine::is_local_uri(uri) || g_str_has_prefix(uri, "about:"))) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  // No pop-up windows: links that want a new window go through the opener.
+  return nullptr;
+}
+
+}  // namespace quorvel::shell::gtk

@@ -1,0 +1,107 @@
+// One top-level GTK window holding one web view that shows a page of our asset scheme,
+// with the internals object injected and page calls answered through script messages.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/web_engine.h"
+
+namespace quorvel::shell::gtk {
+
+struct WindowSpec {
+  std::string label = "main";
+  std::string title;
+  std::string url_path = "/index.html";
+  int width = 800;
+  int height = 600;
+  std::optional<int> min_width, min_height, max_width, max_height;
+  std::optional<int> x, y;
+  bool center = false;
+  bool resizable = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool visible = true;
+  bool focus = true;
+  bool always_on_top = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool skip_taskbar = false;
+  bool devtools = false;
+  // Scripts run at document start after the internals object (plug-ins' page scripts).
+  std::vector<std::string> page_scripts;
+  // Window icon: width*height*4 bytes of RGBA, rows from the top. Empty: no icon.
+  std::vector<std::uint8_t> icon_rgba;
+  int icon_width = 0;
+  int icon_height = 0;
+};
+
+// Answers one posted page message exactly once: with a reply text (send) or by rejecting the
+// page's postMessage promise (fail). Callable from any thread; the answer is handed to the page
+// on the main thread. Dropped unanswered, it fails, so the page's promise always settles.
+class PageReply {
+ public:
+  PageReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  ~PageReply();
+  PageReply(const PageReply&) = delete;
+  PageReply& operator=(const PageReply&) = delete;
+  void send(std::string reply_json);
+  void fail(std::string error_text);
+
+ private:
+  void finish(bool ok, std::string text);
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+struct PageCall {
+  std::string window_label;
+  std::string page_uri;  // the URI of the page that made the call
+  std::string message;  // the posted text
+};
+
+using PageCallHandler = std::function<void(PageCall, std::shared_ptr<PageReply>)>;
+
+class WebWindow {
+ public:
+  WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call,
+            std::function<void()> on_destroyed);
+  ~WebWindow();
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  const std::string& label() const { return spec_.label; }
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+  // Runs a script in the page (main thread only).
+  void evaluate(const std::string& script);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+
+  void apply_geometry();
+
+  WebEngine& engine_;
+  WindowSpec spec_;
+  PageCallHandler on_call_;
+  std::function<void()> on_destroyed_;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace quorvel::shell::gtk

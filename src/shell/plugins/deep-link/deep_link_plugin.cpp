@@ -1,0 +1,129 @@
+#include "shell/plugins/deep-link/deep_link_plugin.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include "shell/app.h"
+#include "shell/plugins/common/command_args.h"
+
+namespace quorvel::shell::plugins::deep_link {
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const auto end = all.find('\0', start);
+    arguments.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
+}
+
+class DeepLinkPlugin : public Plugin {
+ public:
+  explicit DeepLinkPlugin(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+
+  std::string_view name() const override { return "deep-link"; }
+
+  Result<void> initialize(App& app) override {
+    schemes_ = configured_schemes(app.context().plugin_config("deep-link"));
+    links_ = links_in_arguments(arguments_, schemes_);
+    if (!links_.empty()) {
+      App* running = &app;
+      Json payload = links_;
+      app.backend().dispatch(
+          [running, payload] { (void)running->emit(kNewUrlEvent, payload); });
+    }
+    return {};
+  }
+
+  bool handle(App& app, const PluginCall& call, Responder& responder) override {
+    (void)app;
+    if (call.command == "get_current") {
+      responder.resolve(links_.empty() ? Json(nullptr) : Json(links_));
+      return true;
+    }
+    if (call.command == "is_registered") {
+      auto protocol = string_arg(call.args(), "protocol", call.command);
+      if (!protocol) {
+        responder.reject(protocol.error());
+        return true;
+      }
+      responder.resolve(is_default_handler(lower(*protocol), app.context().identifier));
+      return true;
+    }
+    if (call.command == "register" || call.command == "unregister") {
+      responder.reject("deep-link " + std::string(call.command) +
+                       " is not supported: the desktop entry registers the scheme");
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static bool is_default_handler(const std::string& scheme, const std::string& identifier) {
+    const std::string type = "x-scheme-handler/" + scheme;
+    GAppInfo* handler = g_app_info_get_default_for_type(type.c_str(), FALSE);
+    if (!handler) return false;
+    const char* id = g_app_info_get_id(handler);
+    const bool ours = id && std::string(id).rfind(identifier, 0) == 0;
+    g_object_unref(handler);
+    return ours;
+  }
+
+  std::vector<std::string> arguments_;
+  std::vector<std::string> schemes_;
+  std::vector<std::string> links_;
+};
+
+}  // namespace
+
+std::vector<std::string> configured_schemes(const Json& config) {
+  std::vector<std::string> schemes;
+  if (!config.is_object()) return schemes;
+  auto desktop = config.find("desktop");
+  if (desktop == config.end() || !desktop->is_object()) return schemes;
+  auto list = desktop->find("schemes");
+  if (list == desktop->end() || !list->is_array()) return schemes;
+  for (const auto& scheme : *list) {
+    if (scheme.is_string()) schemes.push_back(lower(scheme.get<std::string>()));
+  }
+  return schemes;
+}
+
+std::vector<std::string> links_in_arguments(const std::vector<std::string>& arguments,
+                                            const std::vector<std::string>& schemes) {
+  std::vector<std::string> links;
+  for (const auto& argument : arguments) {
+    const auto colon = argument.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    const std::string scheme = lower(argument.substr(0, colon));
+    if (std::find(schemes.begin(), schemes.end(), scheme) != schemes.end()) {
+      links.push_back(argument);
+    }
+  }
+  return links;
+}
+
+std::unique_ptr<Plugin> create(std::vector<std::string> arguments) {
+  return std::make_unique<DeepLinkPlugin>(std::move(arguments));
+}
+
+std::unique_ptr<Plugin> create() { return create(own_arguments()); }
+
+}  // namespace quorvel::shell::plugins::deep_link

@@ -1,0 +1,140 @@
+#include "shell/plugins/opener/opener_plugin.h"
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/plugins/common/command_args.h"
+
+namespace quorvel::shell::plugins::opener {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLinkScript = R"JS((() => {
+  const internals = window.__QUORVEL_INTERNALS__;
+  if (!internals) return;
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event.target instanceof Element ? event.target.closest('a') : null;
+    if (!link || !link.href) return;
+    if (!(link.target === '_blank' || event.ctrlKey || event.shiftKey)) return;
+    let url;
+    try {
+      url = new URL(link.href);
+    } catch {
+      return;
+    }
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    event.preventDefault();
+    internals.invoke('plugin:opener|open_url', { url: url.href }).catch((error) => console.error(error));
+  });
+})();
+)JS";
+
+// org.freedesktop.FileManager1.ShowItems; false when no file manager answers.
+bool show_in_file_manager(const std::vector<std::string>& uris) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariantBuilder items;
+  g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+  for (const auto& uri : uris) g_variant_builder_add(&items, "s", uri.c_str());
+  GVariant* result = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!result) return false;
+  g_variant_unref(result);
+  return true;
+}
+
+std::string file_uri(const fs::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  std::string out = uri;
+  g_free(uri);
+  g_object_unref(file);
+  return out;
+}
+
+class OpenerPlugin : public Plugin {
+ public:
+  std::string_view name() const override { return "opener"; }
+  std::string page_script() const override { return link_script(); }
+
+  bool handle(App& app, const PluginCall& call, Responder& responder) override {
+    Result<void> done;
+    if (call.command == "open_url") {
+      done = open_url(app, call);
+    } else if (call.command == "open_path") {
+      done = open_path(app, call);
+    } else if (call.command == "reveal_item_in_dir") {
+      done = reveal(app, call);
+    } else {
+      return false;
+    }
+    if (done) {
+      responder.resolve(nullptr);
+    } else {
+      responder.reject(done.error());
+    }
+    return true;
+  }
+
+ private:
+  static Result<void> open_url(App& app, const PluginCall& call) {
+    auto url = string_arg(call.args(), "url", call.command);
+    if (!url) return std::move(url).take_error();
+    if (!call.acl.global_scope || !url_allowed_by_scope(*call.acl.global_scope, *url)) {
+      return make_error("not allowed to open url " + *url);
+    }
+    return app.backend().open_with_system(*url);
+  }
+
+  static Result<void> open_path(App& app, const PluginCall& call) {
+    auto path = string_arg(call.args(), "path", call.command);
+    if (!path) return std::move(path).take_error();
+    std::error_code ec;
+    if (!fs::path(*path).is_absolute() || !fs::exists(*path, ec)) {
+      return make_error("failed to open path " + *path + ": no such file or folder");
+    }
+    return app.backend().open_with_system(*path);
+  }
+
+  static Result<void> reveal(App& app, const PluginCall& call) {
+    std::vector<std::string> paths;
+    if (const Json* list = find_arg(call.args(), "paths")) {
+      if (!list->is_array()) return make_error(invalid_arg("paths", call.command, "expected a list"));
+      for (const auto& item : *list) {
+        if (!item.is_string()) return make_error(invalid_arg("paths", call.command, "expected texts"));
+        paths.push_back(item.get<std::string>());
+      }
+    } else {
+      auto path = string_arg(call.args(), "path", call.command);
+      if (!path) return std::move(path).take_error();
+      paths.push_back(*path);
+    }
+    if (paths.empty()) return make_error(invalid_arg("paths", call.command, "the list is empty"));
+    std::vector<std::string> uris;
+    for (const auto& path : paths) {
+      std::error_code ec;
+      if (!fs::path(path).is_absolute() || !fs::exists(path, ec)) {
+        return make_error("failed to reveal " + path + ": no such file or folder");
+      }
+      uris.push_back(file_uri(path));
+    }
+    if (show_in_file_manager(uris)) return {};
+    return app.backend().open_with_system(fs::path(paths.front()).parent_path().string());
+  }
+};
+
+}  // namespace
+
+std::string link_script() { return std::string(kLinkScript); }
+
+std::unique_ptr<Plugin> create() { return std::make_unique<OpenerPlugin>(); }
+
+}  // namespace quorvel::shell::plugins::opener

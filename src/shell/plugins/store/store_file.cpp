@@ -1,0 +1,185 @@
+#include "shell/plugins/store/store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace quorvel::shell::plugins::store {
+
+namespace fs = std::filesystem;
+
+Result<fs::path> confined_store_path(const fs::path& folder, std::string_view name) {
+  if (name.empty()) return make_error("invalid store path: the name is empty");
+  if (name.find('\0') != std::string_view::npos) {
+    return make_error("invalid store path: the name holds a NUL character");
+  }
+  const fs::path relative(std::string{name});
+  if (relative.is_absolute() || relative.has_root_path()) {
+    return make_error("invalid store path " + std::string(name) + ": absolute paths are refused");
+  }
+  for (const auto& part : relative) {
+    if (part == "..") {
+      return make_error("invalid store path " + std::string(name) + ": \"..\" is refused");
+    }
+  }
+  const fs::path normal = relative.lexically_normal();
+  if (normal.empty() || normal == "." || !normal.has_filename()) {
+    return make_error("invalid store path " + std::string(name) + ": it names no file");
+  }
+  return folder / normal;
+}
+
+Result<Json> read_store_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return Json::object();
+    return make_error("failed to read store " + file.string() + ": " + std::strerror(errno));
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (text.str().find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
+  Json value = Json::parse(text.str(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) {
+    return make_error("failed to read store " + file.string() + ": not a JSON object");
+  }
+  return value;
+}
+
+Result<void> write_file_whole(const fs::path& file, std::string_view bytes) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return make_error("failed to create " + file.parent_path().string() + ": " + ec.message());
+  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return make_error("failed to write " + file.string() + ": " + std::strerror(errno));
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return make_error("failed to write " + file.string() + ": " + why);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  ::fchmod(fd, 0644);
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return make_error("failed to write " + file.string() + ": " + why);
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return make_error("failed to write " + file.string() + ": " + why);
+  }
+  return {};
+}
+
+StoreFile::StoreFile(fs::path file, Json defaults, Json entries)
+    : file_(std::move(file)), defaults_(std::move(defaults)), entries_(std::move(entries)) {}
+
+std::optional<Json> StoreFile::get(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  return *it;
+}
+
+void StoreFile::set(const std::string& key, Json value) {
+  std::lock_guard lock(mutex_);
+  entries_[key] = std::move(value);
+  dirty_ = true;
+}
+
+bool StoreFile::has(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return entries_.contains(key);
+}
+
+bool StoreFile::erase(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const bool erased = entries_.erase(key) > 0;
+  dirty_ = dirty_ || erased;
+  return erased;
+}
+
+void StoreFile::clear() {
+  std::lock_guard lock(mutex_);
+  entries_ = Json::object();
+  dirty_ = true;
+}
+
+void StoreFile::reset() {
+  std::lock_guard lock(mutex_);
+  entries_ = defaults_;
+  dirty_ = true;
+}
+
+std::vector<std::string> StoreFile::keys() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& item : entries_.items()) out.push_back(item.key());
+  return out;
+}
+
+std::vector<Json> StoreFile::values() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Json> out;
+  for (const auto& item : entries_.items()) out.push_back(item.value());
+  return out;
+}
+
+std::vector<std::pair<std::string, Json>> StoreFile::entries() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<std::string, Json>> out;
+  for (const auto& item : entries_.items()) out.emplace_back(item.key(), item.value());
+  return out;
+}
+
+std::size_t StoreFile::length() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+Result<void> StoreFile::reload() {
+  auto loaded = read_store_file(file_);
+  if (!loaded) return std::move(loaded).take_error();
+  std::lock_guard lock(mutex_);
+  entries_ = std::move(*loaded);
+  dirty_ = false;
+  return {};
+}
+
+Result<void> StoreFile::save() {
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    text = entries_.dump(2);
+    dirty_ = false;
+  }
+  auto written = write_file_whole(file_, text);
+  if (!written) {
+    std::lock_guard lock(mutex_);
+    dirty_ = true;
+  }
+  return written;
+}
+
+Result<void> StoreFile::flush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!dirty_) return {};
+  }
+  return save();
+}
+
+}  // namespace quorvel::shell::plugins::store

@@ -1,0 +1,180 @@
+#include "shell/plugins/store/store_plugin.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "shell/app.h"
+#include "shell/plugins/common/command_args.h"
+#include "shell/plugins/resources/resource_table.h"
+#include "shell/plugins/store/store_file.h"
+
+namespace quorvel::shell::plugins::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StorePlugin : public Plugin {
+ public:
+  ~StorePlugin() override {
+    std::lock_guard lock(mutex_);
+    for (const auto& [path, entry] : open_) {
+      if (auto store = entry.store.lock()) {
+        if (auto saved = store->flush(); !saved) {
+          std::fprintf(stderr, "[store] %s\n", saved.error().c_str());
+        }
+      }
+    }
+  }
+
+  std::string_view name() const override { return "store"; }
+
+  Result<void> initialize(App& app) override {
+    table_ = &resources::resource_table(app);
+    return {};
+  }
+
+  bool handle(App& app, const PluginCall& call, Responder& responder) override {
+    const std::string command(call.command);
+    Result<Json> answer = make_error("");
+    if (command == "load") {
+      answer = load(app, call);
+    } else if (command == "get_store") {
+      answer = get_store(app, call);
+    } else if (is_store_command(command)) {
+      answer = on_store(call, command);
+    } else {
+      return false;
+    }
+    if (answer) {
+      responder.resolve(std::move(*answer));
+    } else {
+      responder.reject(answer.error());
+    }
+    return true;
+  }
+
+ private:
+  struct OpenStore {
+    std::uint32_t rid = 0;
+    std::weak_ptr<StoreFile> store;
+  };
+
+  static bool is_store_command(const std::string& command) {
+    static const char* const kCommands[] = {"set",  "get",     "has",    "delete", "clear",
+                                            "reset", "keys",   "values", "entries", "length",
+                                            "reload", "save"};
+    for (const char* name : kCommands) {
+      if (command == name) return true;
+    }
+    return false;
+  }
+
+  Result<fs::path> file_for(App& app, const PluginCall& call) {
+    auto name = string_arg(call.args(), "path", call.command);
+    if (!name) return std::move(name).take_error();
+    auto folder = app.app_data_dir();
+    if (!folder) return std::move(folder).take_error();
+    return confined_store_path(*folder, *name);
+  }
+
+  // The open store of a file, when the page still holds it.
+  std::optional<std::uint32_t> open_rid(const fs::path& file) {
+    auto it = open_.find(file.string());
+    if (it == open_.end()) return std::nullopt;
+    if (it->second.store.expired() || !table_->get(it->second.rid)) {
+      open_.erase(it);
+      return std::nullopt;
+    }
+    return it->second.rid;
+  }
+
+  Result<Json> load(App& app, const PluginCall& call) {
+    auto file = file_for(app, call);
+    if (!file) return std::move(file).take_error();
+    std::lock_guard lock(mutex_);
+    if (auto rid = open_rid(*file)) return Json(*rid);
+    Json defaults = Json::object();
+    if (const Json* options = find_arg(call.args(), "options")) {
+      if (const Json* given = find_arg(*options, "defaults")) {
+        if (!given->is_object()) {
+          return make_error(invalid_arg("options", call.command, "defaults must be an object"));
+        }
+        defaults = *given;
+      }
+    }
+    auto stored = read_store_file(*file);
+    if (!stored) return std::move(stored).take_error();
+    Json entries = defaults;
+    entries.update(*stored);
+    auto store = std::make_shared<StoreFile>(*file, std::move(defaults), std::move(entries));
+    const std::uint32_t rid = table_->add(store);
+    open_[file->string()] = OpenStore{rid, store};
+    return Json(rid);
+  }
+
+  Result<Json> get_store(App& app, const PluginCall& call) {
+    auto file = file_for(app, call);
+    if (!file) return std::move(file).take_error();
+    std::lock_guard lock(mutex_);
+    if (auto rid = open_rid(*file)) return Json(*rid);
+    return Json(nullptr);
+  }
+
+  Result<Json> on_store(const PluginCall& call, const std::string& command) {
+    const Json& args = call.args();
+    auto rid = id_arg(args, "rid", command);
+    if (!rid) return std::move(rid).take_error();
+    auto store = table_->get_as<StoreFile>(*rid);
+    if (!store) return make_error("store " + std::to_string(*rid) + " not found");
+    auto key = [&]() { return string_arg(args, "key", command); };
+    if (command == "set") {
+      auto k = key();
+      if (!k) return std::move(k).take_error();
+      const Json* value = args.contains("value") ? &args["value"] : nullptr;
+      store->set(*k, value ? *value : Json(nullptr));
+      return Json(nullptr);
+    }
+    if (command == "get") {
+      auto k = key();
+      if (!k) return std::move(k).take_error();
+      auto value = store->get(*k);
+      return value ? Json{{"value", *value}, {"exists", true}}
+                   : Json{{"value", nullptr}, {"exists", false}};
+    }
+    if (command == "has" || command == "delete") {
+      auto k = key();
+      if (!k) return std::move(k).take_error();
+      return Json(command == "has" ? store->has(*k) : store->erase(*k));
+    }
+    if (command == "clear") {
+      store->clear();
+      return Json(nullptr);
+    }
+    if (command == "reset") {
+      store->reset();
+      return Json(nullptr);
+    }
+    if (command == "keys") return Json(store->keys());
+    if (command == "values") return Json(store->values());
+    if (command == "length") return Json(store->length());
+    if (command == "entries") {
+      Json out = Json::array();
+      for (auto& [k, v] : store->entries()) out.push_back(Json::array({k, v}));
+      return out;
+    }
+    auto done = command == "reload" ? store->reload() : store->save();
+    if (!done) return std::move(done).take_error();
+    return Json(nullptr);
+  }
+
+  resources::ResourceTable* table_ = nullptr;
+  std::mutex mutex_;
+  std::map<std::string, OpenStore> open_;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> create() { return std::make_unique<StorePlugin>(); }
+
+}  // namespace quorvel::shell::plugins::store
