@@ -10,7 +10,7 @@
 namespace quorvel::shell {
 
 struct Accelerator {
-  bool ctrl = false;   // also "Control", "CmdOrCtrl", "CommandOrControl"
+  bool ctrl = false;  // also "Control", "CmdOrCtrl", "CommandOrControl"
   bool shift = false;
   bool alt = false;    // also "Option"
   bool super = false;  // also "Super", "Meta", "Cmd", "Command"

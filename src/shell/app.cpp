@@ -7,20 +7,39 @@
 #include <cstdlib>
 
 #include "shell/paths.h"
+#include "shell/startup.h"
 
 namespace quorvel::shell {
 
 // --- Window ---
 
-Result<WindowState> Window::state() const { return backend_->window_state(label_); }
-Result<void> Window::show() { return backend_->window_op(label_, WindowOp::show); }
-Result<void> Window::hide() { return backend_->window_op(label_, WindowOp::hide); }
-Result<void> Window::close() { return backend_->window_op(label_, WindowOp::close); }
-Result<void> Window::minimize() { return backend_->window_op(label_, WindowOp::minimize); }
-Result<void> Window::unminimize() { return backend_->window_op(label_, WindowOp::unminimize); }
-Result<void> Window::maximize() { return backend_->window_op(label_, WindowOp::maximize); }
-Result<void> Window::unmaximize() { return backend_->window_op(label_, WindowOp::unmaximize); }
-Result<void> Window::set_focus() { return backend_->window_op(label_, WindowOp::set_focus); }
+Result<WindowState> Window::state() const {
+  return backend_->window_state(label_);
+}
+Result<void> Window::show() {
+  return backend_->window_op(label_, WindowOp::show);
+}
+Result<void> Window::hide() {
+  return backend_->window_op(label_, WindowOp::hide);
+}
+Result<void> Window::close() {
+  return backend_->window_op(label_, WindowOp::close);
+}
+Result<void> Window::minimize() {
+  return backend_->window_op(label_, WindowOp::minimize);
+}
+Result<void> Window::unminimize() {
+  return backend_->window_op(label_, WindowOp::unminimize);
+}
+Result<void> Window::maximize() {
+  return backend_->window_op(label_, WindowOp::maximize);
+}
+Result<void> Window::unmaximize() {
+  return backend_->window_op(label_, WindowOp::unmaximize);
+}
+Result<void> Window::set_focus() {
+  return backend_->window_op(label_, WindowOp::set_focus);
+}
 Result<void> Window::start_dragging() {
   return backend_->window_op(label_, WindowOp::start_dragging);
 }
@@ -29,13 +48,17 @@ Result<bool> Window::is_maximized() const {
   if (!s) return std::move(s).take_error();
   return s->maximized;
 }
-Result<void> Window::set_always_on_top(bool on) { return backend_->set_always_on_top(label_, on); }
+Result<void> Window::set_always_on_top(bool on) {
+  return backend_->set_always_on_top(label_, on);
+}
 Result<bool> Window::is_always_on_top() const {
   auto s = state();
   if (!s) return std::move(s).take_error();
   return s->always_on_top;
 }
-Result<void> Window::set_size(LogicalSize size) { return backend_->set_size(label_, size); }
+Result<void> Window::set_size(LogicalSize size) {
+  return backend_->set_size(label_, size);
+}
 Result<void> Window::set_position(LogicalPosition position) {
   return backend_->set_position(label_, position);
 }
@@ -61,7 +84,9 @@ std::optional<Window> App::get_window(std::string_view label) {
   return Window(*backend_, std::string(label));
 }
 
-std::vector<std::string> App::window_labels() const { return backend_->window_labels(); }
+std::vector<std::string> App::window_labels() const {
+  return backend_->window_labels();
+}
 
 Result<void> App::emit(std::string_view event, const Json& payload) {
   if (!valid_event_name(event)) return make_error("invalid event name");
@@ -92,8 +117,7 @@ void App::deliver_event(std::string_view target, std::string_view event, const J
   }
 }
 
-std::uint64_t App::listen(std::string_view event, std::string_view window,
-                          std::uint64_t handler) {
+std::uint64_t App::listen(std::string_view event, std::string_view window, std::uint64_t handler) {
   std::lock_guard lock(listeners_mutex_);
   std::uint64_t id = next_listener_id_++;
   listeners_.push_back({id, std::string(event), std::string(window), handler});
@@ -227,11 +251,7 @@ Result<void> App::start() {
 int App::run() {
   backend_->run([this] {
     auto started = start();
-    if (!started) {
-      std::fprintf(stderr, "error while running the setup hook: %s\n", started.error().c_str());
-      std::fflush(stderr);
-      std::_Exit(101);
-    }
+    if (!started) fatal_stop(setup_failed_message(started.error()));
   });
   if (restart_requested_) {
     auto exe = executable_path();

@@ -15,8 +15,8 @@ std::optional<std::uint64_t> callback_id(const Json& message, const char* key) {
 Result<std::vector<std::uint8_t>> decode_base64(const std::string& text) {
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0)
     return make_error("invalid bytes payload: not base64");
   out.resize(length);
   return out;
@@ -28,8 +28,7 @@ Result<PageCall> parse_page_call(const Json& message, Caller caller) {
   if (!message.is_object()) return make_error("invalid bridge message: expected an object");
   auto callback = callback_id(message, "callback");
   auto error = callback_id(message, "error");
-  if (!callback || !error)
-    return make_error("invalid bridge message: missing callback ids");
+  if (!callback || !error) return make_error("invalid bridge message: missing callback ids");
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string())
     return make_error("invalid bridge message: missing cmd");

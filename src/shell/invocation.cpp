@@ -24,9 +24,13 @@ Responder::~Responder() {
   if (deliver_) reject("command " + command_ + " ended without an answer");
 }
 
-void Responder::resolve(Json value) { answer(Reply::success(std::move(value))); }
+void Responder::resolve(Json value) {
+  answer(Reply::success(std::move(value)));
+}
 
-void Responder::reject(std::string error) { answer(Reply::failure(std::move(error))); }
+void Responder::reject(std::string error) {
+  answer(Reply::failure(std::move(error)));
+}
 
 void Responder::answer(Reply reply) {
   if (!deliver_) return;

@@ -21,9 +21,13 @@ Result<fs::path> xdg_dir(const char* variable, const char* fallback_below_home) 
 
 }  // namespace
 
-Result<fs::path> roaming_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
+Result<fs::path> roaming_data_dir() {
+  return xdg_dir("XDG_DATA_HOME", ".local/share");
+}
 
-Result<fs::path> config_home_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
+Result<fs::path> config_home_dir() {
+  return xdg_dir("XDG_CONFIG_HOME", ".config");
+}
 
 Result<fs::path> executable_path() {
   std::error_code ec;
@@ -38,8 +42,7 @@ Result<fs::path> determine_data_dir(std::string_view identifier) {
   return determine_data_dir_for(*exe, identifier);
 }
 
-Result<fs::path> determine_data_dir_for(const fs::path& executable,
-                                        std::string_view identifier) {
+Result<fs::path> determine_data_dir_for(const fs::path& executable, std::string_view identifier) {
   fs::path exe_dir = executable.parent_path();
   if (exe_dir.empty()) return make_error("failed to resolve executable directory");
 

@@ -27,7 +27,7 @@ Result<std::filesystem::path> executable_path();
 Result<std::filesystem::path> determine_data_dir(std::string_view identifier);
 // The same with the executable's path given (for tests).
 Result<std::filesystem::path> determine_data_dir_for(const std::filesystem::path& executable,
-                                                      std::string_view identifier);
+                                                     std::string_view identifier);
 
 // The fatal start-up message for a failed determine_data_dir:
 // "failed to determine application data directory: \"{inner}\"" (the inner text quoted).

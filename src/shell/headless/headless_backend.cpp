@@ -126,8 +126,7 @@ std::vector<std::string> HeadlessBackend::window_labels() const {
 Result<WindowState> HeadlessBackend::window_state(std::string_view label) const {
   auto it = windows_.find(label);
   if (it == windows_.end()) return make_error("window " + std::string(label) + " not found");
-  if (auto f = check_failure("window_state"); !f)
-    return std::move(f).take_error();
+  if (auto f = check_failure("window_state"); !f) return std::move(f).take_error();
   return it->second.state;
 }
 
@@ -135,16 +134,26 @@ namespace {
 
 const char* op_name(WindowOp op) {
   switch (op) {
-    case WindowOp::show: return "show";
-    case WindowOp::hide: return "hide";
-    case WindowOp::close: return "close";
-    case WindowOp::minimize: return "minimize";
-    case WindowOp::unminimize: return "unminimize";
-    case WindowOp::maximize: return "maximize";
-    case WindowOp::unmaximize: return "unmaximize";
-    case WindowOp::set_focus: return "set_focus";
-    case WindowOp::center: return "center";
-    case WindowOp::start_dragging: return "start_dragging";
+    case WindowOp::show:
+      return "show";
+    case WindowOp::hide:
+      return "hide";
+    case WindowOp::close:
+      return "close";
+    case WindowOp::minimize:
+      return "minimize";
+    case WindowOp::unminimize:
+      return "unminimize";
+    case WindowOp::maximize:
+      return "maximize";
+    case WindowOp::unmaximize:
+      return "unmaximize";
+    case WindowOp::set_focus:
+      return "set_focus";
+    case WindowOp::center:
+      return "center";
+    case WindowOp::start_dragging:
+      return "start_dragging";
   }
   return "unknown";
 }
@@ -158,16 +167,30 @@ Result<void> HeadlessBackend::window_op(std::string_view label, WindowOp op) {
   WindowState& s = (*found)->state;
   ops_[std::string(label)].push_back(op);
   switch (op) {
-    case WindowOp::show: s.visible = true; break;
-    case WindowOp::hide: s.visible = false; s.focused = false; break;
+    case WindowOp::show:
+      s.visible = true;
+      break;
+    case WindowOp::hide:
+      s.visible = false;
+      s.focused = false;
+      break;
     case WindowOp::close:
       windows_.erase(windows_.find(label));
       if (windows_.empty()) quit_requested_ = true;  // the last window ends the loop
       break;
-    case WindowOp::minimize: s.minimized = true; s.focused = false; break;
-    case WindowOp::unminimize: s.minimized = false; break;
-    case WindowOp::maximize: s.maximized = true; break;
-    case WindowOp::unmaximize: s.maximized = false; break;
+    case WindowOp::minimize:
+      s.minimized = true;
+      s.focused = false;
+      break;
+    case WindowOp::unminimize:
+      s.minimized = false;
+      break;
+    case WindowOp::maximize:
+      s.maximized = true;
+      break;
+    case WindowOp::unmaximize:
+      s.maximized = false;
+      break;
     case WindowOp::set_focus:
       for (auto& [l, other] : windows_) other.state.focused = false;
       s.focused = true;
@@ -177,7 +200,8 @@ Result<void> HeadlessBackend::window_op(std::string_view label, WindowOp op) {
                           static_cast<std::int32_t>((screen_.height - s.outer_size.height) / 2)};
       s.inner_position = s.outer_position;
       break;
-    case WindowOp::start_dragging: break;
+    case WindowOp::start_dragging:
+      break;
   }
   return {};
 }

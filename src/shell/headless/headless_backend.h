@@ -67,7 +67,7 @@ class HeadlessBackend : public Backend {
   const std::vector<EmittedEvent>& emitted() const { return emitted_; }
   const std::vector<Notification>& notifications() const { return notifications_; }
   const std::vector<std::string>& opened() const { return opened_; }
-  std::vector<std::string> registered_shortcuts() const;  // canonical texts
+  std::vector<std::string> registered_shortcuts() const;    // canonical texts
   std::vector<WindowOp> ops(std::string_view label) const;  // operations in call order
   bool quit_requested() const { return quit_requested_; }
 

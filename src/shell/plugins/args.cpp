@@ -18,16 +18,16 @@ const Json& arg(const PluginCall& call, std::string_view key) {
 namespace {
 
 std::string missing(const PluginCall& call, std::string_view key) {
-  return invalid_args(key, call.command,
-                      "command " + std::string(call.command) + " missing required key " +
-                          std::string(key));
+  return invalid_args(
+      key, call.command,
+      "command " + std::string(call.command) + " missing required key " + std::string(key));
 }
 
 std::string wrong_type(const PluginCall& call, std::string_view key, const Json& value,
                        std::string_view expected) {
-  return invalid_args(key, call.command,
-                      "invalid type: " + std::string(value.type_name()) + ", expected " +
-                          std::string(expected));
+  return invalid_args(
+      key, call.command,
+      "invalid type: " + std::string(value.type_name()) + ", expected " + std::string(expected));
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// quorvel-invoke: runs the real application builder and setup hook on the headless backend and
+// serves command calls from standard input, as the page of the window "main" would make them
+// (permission check included).
+//
+// Input: one JSON object per line, {"cmd": NAME, "args": VALUE} ("args" optional).
+// Output per input line: {"event": NAME, "payload": VALUE} for each event emitted while the
+// call ran, then exactly one {"ok": VALUE} or {"err": TEXT}. Exit 0 at end of input; fatal
+// start-up failures print the app's fatal message and exit 101.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "config/generate_context.h"
+#include "lib/app_builder.h"
+#include "shell/app.h"
+#include "shell/headless/headless_backend.h"
+#include "shell/paths.h"
+#include "shell/startup.h"
+
+namespace {
+
+using quorvel::shell::Json;
+
+void print(const Json& line) {
+  std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+}  // namespace
+
+int main() {
+  using namespace quorvel::shell;
+  std::ios::sync_with_stdio(false);
+
+  AppContext context = quorvel::config::generate_context();
+  auto data_dir = determine_data_dir(context.identifier);
+  if (!data_dir) fatal_stop(data_dir_fatal_message(data_dir.error()));
+
+  auto owned = std::make_unique<headless::HeadlessBackend>();
+  headless::HeadlessBackend& backend = *owned;
+  auto built = quorvel::app::build_app(*data_dir).build(std::move(context), std::move(owned));
+  if (!built) fatal_stop(run_failed_message(built.error()));
+  App& app = *built.value();
+  if (auto started = app.start(); !started) fatal_stop(setup_failed_message(started.error()));
+  backend.pump();
+  backend.clear_records();
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    Json request = Json::parse(line, nullptr, false);
+    std::optional<Reply> reply;
+    if (request.is_discarded()) {
+      reply = Reply::failure("invalid request: not JSON");
+    } else if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+      reply = Reply::failure("invalid request: expected {\"cmd\": NAME, \"args\": VALUE}");
+    } else {
+      Invocation call;
+      call.command = request["cmd"].get<std::string>();
+      call.args = request.contains("args") ? request["args"] : Json::object();
+      call.caller = Caller{"main", "main", PageOrigin::app_local()};
+      app.invoke(std::move(call), [&reply](Reply r) { reply = std::move(r); });
+      // Plug-ins may answer later from their own threads; their answers arrive via dispatch.
+      backend.pump_until([&reply] { return reply.has_value(); }, 24 * 60 * 60 * 1000);
+    }
+    backend.pump();
+    for (const auto& event : backend.emitted())
+      print(Json{{"event", event.event}, {"payload", event.payload}});
+    backend.clear_records();
+    print(reply->ok ? Json{{"ok", reply->value}} : Json{{"err", reply->error}});
+  }
+  return 0;
+}
