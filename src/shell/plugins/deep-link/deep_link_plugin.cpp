@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "shell/app.h"
-#include "shell/plugins/common/command_args.h"
+#include "shell/plugins/args.h"
 
 namespace quorvel::shell::plugins::deep_link {
 namespace {
@@ -59,7 +59,7 @@ class DeepLinkPlugin : public Plugin {
       return true;
     }
     if (call.command == "is_registered") {
-      auto protocol = string_arg(call.args(), "protocol", call.command);
+      auto protocol = string_arg(call, "protocol");
       if (!protocol) {
         responder.reject(protocol.error());
         return true;

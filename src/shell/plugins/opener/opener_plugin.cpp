@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/plugins/common/command_args.h"
+#include "shell/plugins/args.h"
 
 namespace quorvel::shell::plugins::opener {
 namespace {
@@ -86,7 +86,7 @@ class OpenerPlugin : public Plugin {
 
  private:
   static Result<void> open_url(App& app, const PluginCall& call) {
-    auto url = string_arg(call.args(), "url", call.command);
+    auto url = string_arg(call, "url");
     if (!url) return std::move(url).take_error();
     if (!call.acl.global_scope || !url_allowed_by_scope(*call.acl.global_scope, *url)) {
       return make_error("not allowed to open url " + *url);
@@ -95,7 +95,7 @@ class OpenerPlugin : public Plugin {
   }
 
   static Result<void> open_path(App& app, const PluginCall& call) {
-    auto path = string_arg(call.args(), "path", call.command);
+    auto path = string_arg(call, "path");
     if (!path) return std::move(path).take_error();
     std::error_code ec;
     if (!fs::path(*path).is_absolute() || !fs::exists(*path, ec)) {
@@ -106,18 +106,18 @@ class OpenerPlugin : public Plugin {
 
   static Result<void> reveal(App& app, const PluginCall& call) {
     std::vector<std::string> paths;
-    if (const Json* list = find_arg(call.args(), "paths")) {
-      if (!list->is_array()) return make_error(invalid_arg("paths", call.command, "expected a list"));
-      for (const auto& item : *list) {
-        if (!item.is_string()) return make_error(invalid_arg("paths", call.command, "expected texts"));
+    if (const Json& list = arg(call, "paths"); !list.is_null()) {
+      if (!list.is_array()) return make_error(invalid_args("paths", call.command, "expected a list"));
+      for (const auto& item : list) {
+        if (!item.is_string()) return make_error(invalid_args("paths", call.command, "expected texts"));
         paths.push_back(item.get<std::string>());
       }
     } else {
-      auto path = string_arg(call.args(), "path", call.command);
+      auto path = string_arg(call, "path");
       if (!path) return std::move(path).take_error();
       paths.push_back(*path);
     }
-    if (paths.empty()) return make_error(invalid_arg("paths", call.command, "the list is empty"));
+    if (paths.empty()) return make_error(invalid_args("paths", call.command, "the list is empty"));
     std::vector<std::string> uris;
     for (const auto& path : paths) {
       std::error_code ec;

@@ -7,7 +7,7 @@
 
 #include "shell/app.h"
 #include "shell/paths.h"
-#include "shell/plugins/common/command_args.h"
+#include "shell/plugins/args.h"
 
 namespace quorvel::shell::plugins::path {
 namespace {
@@ -20,14 +20,14 @@ Result<fs::path> special(GUserDirectory which, std::string_view name) {
   return fs::path(dir);
 }
 
-Result<std::vector<std::string>> paths_arg(const Json& args, std::string_view command) {
-  const Json* list = find_arg(args, "paths");
-  if (!list || !list->is_array()) {
-    return make_error(invalid_arg("paths", command, "expected a list of texts"));
+Result<std::vector<std::string>> paths_arg(const PluginCall& call) {
+  const Json& list = arg(call, "paths");
+  if (!list.is_array()) {
+    return make_error(invalid_args("paths", call.command, "expected a list of texts"));
   }
   std::vector<std::string> out;
-  for (const auto& item : *list) {
-    if (!item.is_string()) return make_error(invalid_arg("paths", command, "expected texts"));
+  for (const auto& item : list) {
+    if (!item.is_string()) return make_error(invalid_args("paths", call.command, "expected texts"));
     out.push_back(item.get<std::string>());
   }
   return out;
@@ -56,15 +56,14 @@ class PathPlugin : public Plugin {
 
  private:
   static std::optional<Result<Json>> run(App& app, const PluginCall& call) {
-    const Json& args = call.args();
     const std::string_view command = call.command;
-    auto path_text = [&]() { return string_arg(args, "path", command); };
+    auto path_text = [&]() { return string_arg(call, "path"); };
     if (command == "resolve_directory") {
-      auto directory = string_arg(args, "directory", command);
+      auto directory = string_arg(call, "directory");
       if (!directory) return Result<Json>(std::move(directory).take_error());
       auto base = base_directory(*directory, app.context().identifier);
       if (!base) return Result<Json>(std::move(base).take_error());
-      auto sub = optional_string_arg(args, "path", command);
+      auto sub = optional_string_arg(call, "path");
       if (!sub) return Result<Json>(std::move(sub).take_error());
       if (!*sub || (*sub)->empty()) return Result<Json>(Json(text(*base)));
       const fs::path relative(**sub);
@@ -75,7 +74,7 @@ class PathPlugin : public Plugin {
       return Result<Json>(Json(text((*base / relative).lexically_normal())));
     }
     if (command == "join" || command == "resolve") {
-      auto parts = paths_arg(args, command);
+      auto parts = paths_arg(call);
       if (!parts) return Result<Json>(std::move(parts).take_error());
       fs::path joined = command == "resolve" ? fs::current_path() : fs::path();
       for (const auto& part : *parts) joined /= part;
@@ -93,7 +92,7 @@ class PathPlugin : public Plugin {
       } else if (command == "extname") {
         out = extname(*path);
       } else {
-        auto ext = optional_string_arg(args, "ext", command);
+        auto ext = optional_string_arg(call, "ext");
         if (!ext) return Result<Json>(std::move(ext).take_error());
         out = basename(*path, ext->value_or(""));
       }

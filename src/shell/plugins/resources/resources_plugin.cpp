@@ -1,6 +1,6 @@
 #include "shell/plugins/resources/resources_plugin.h"
 
-#include "shell/plugins/common/command_args.h"
+#include "shell/plugins/args.h"
 #include "shell/plugins/resources/resource_table.h"
 
 namespace quorvel::shell::plugins::resources {
@@ -17,12 +17,12 @@ class ResourcesPlugin : public Plugin {
 
   bool handle(App& app, const PluginCall& call, Responder& responder) override {
     if (call.command != "close") return false;
-    auto rid = id_arg(call.args(), "rid", call.command);
+    auto rid = unsigned_arg(call, "rid");
     if (!rid) {
       responder.reject(rid.error());
       return true;
     }
-    if (!resource_table(app).close(*rid)) {
+    if (*rid > UINT32_MAX || !resource_table(app).close(static_cast<std::uint32_t>(*rid))) {
       responder.reject("resource " + std::to_string(*rid) + " not found");
       return true;
     }

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "shell/app.h"
-#include "shell/plugins/common/command_args.h"
+#include "shell/plugins/args.h"
 #include "shell/plugins/resources/resource_table.h"
 #include "shell/plugins/store/store_file.h"
 
@@ -71,7 +71,7 @@ class StorePlugin : public Plugin {
   }
 
   Result<fs::path> file_for(App& app, const PluginCall& call) {
-    auto name = string_arg(call.args(), "path", call.command);
+    auto name = string_arg(call, "path");
     if (!name) return std::move(name).take_error();
     auto folder = app.app_data_dir();
     if (!folder) return std::move(folder).take_error();
@@ -95,10 +95,10 @@ class StorePlugin : public Plugin {
     std::lock_guard lock(mutex_);
     if (auto rid = open_rid(*file)) return Json(*rid);
     Json defaults = Json::object();
-    if (const Json* options = find_arg(call.args(), "options")) {
-      if (const Json* given = find_arg(*options, "defaults")) {
+    if (const Json& options = arg(call, "options"); options.is_object()) {
+      if (auto given = options.find("defaults"); given != options.end() && !given->is_null()) {
         if (!given->is_object()) {
-          return make_error(invalid_arg("options", call.command, "defaults must be an object"));
+          return make_error(invalid_args("options", call.command, "defaults must be an object"));
         }
         defaults = *given;
       }
@@ -123,11 +123,12 @@ class StorePlugin : public Plugin {
 
   Result<Json> on_store(const PluginCall& call, const std::string& command) {
     const Json& args = call.args();
-    auto rid = id_arg(args, "rid", command);
+    auto rid = unsigned_arg(call, "rid");
     if (!rid) return std::move(rid).take_error();
-    auto store = table_->get_as<StoreFile>(*rid);
+    auto store = *rid > UINT32_MAX ? nullptr
+                                   : table_->get_as<StoreFile>(static_cast<std::uint32_t>(*rid));
     if (!store) return make_error("store " + std::to_string(*rid) + " not found");
-    auto key = [&]() { return string_arg(args, "key", command); };
+    auto key = [&]() { return string_arg(call, "key"); };
     if (command == "set") {
       auto k = key();
       if (!k) return std::move(k).take_error();
