@@ -8,10 +8,13 @@
 
 #include <thread>
 
+#include "config/generate_context.h"
 #include "shell/app.h"
 #include "shell/builder.h"
 #include "shell/headless/headless_backend.h"
 #include "shell/plugins/resources/resources_plugin.h"
+#include "shell/plugins/updater/http_fetch.h"
+#include "shell/plugins/updater/minisign.h"
 #include "test_support.h"
 
 namespace quorvel::shell::plugins::updater {
@@ -261,6 +264,46 @@ TEST_F(UpdaterPluginTest, ClosingTheAppStopsARunningCheck) {
   app_.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   ::close(silent);
+}
+
+TEST(UpdaterConfigurationTest, ApplicationContextNamesAnHttpsFeedAndAMinisignKey) {
+  const AssetTable no_assets({}, {});
+  const auto context = config::build_context(no_assets);
+  const Json& updater = context.plugin_config("updater");
+  ASSERT_TRUE(updater.is_object());
+  ASSERT_EQ(updater["endpoints"].size(), 1u);
+  const std::string endpoint = updater["endpoints"][0];
+  EXPECT_TRUE(endpoint.ends_with("/storage/v1/object/public/quorvel-updates/latest.json"));
+  EXPECT_TRUE(check_fetch_url(endpoint, FetchOptions{}).ok()) << endpoint;
+  const std::string pubkey = updater["pubkey"];
+  EXPECT_EQ(pubkey.size(), 152u);
+  auto key = decode_public_key_setting(pubkey);
+  EXPECT_TRUE(key.ok()) << key.error();
+}
+
+TEST(UpdaterConfigurationTest, PageReachesTheGrantedUpdaterCommands) {
+  const AssetTable no_assets({}, {});
+  auto backend = std::make_unique<HeadlessBackend>();
+  auto* headless = backend.get();
+  Builder builder;
+  builder.plugin(resources::create());
+  builder.plugin(create());
+  auto app = std::move(builder).build(config::build_context(no_assets), std::move(backend));
+  ASSERT_TRUE(app.ok()) << app.error();
+
+  auto call = [&](const std::string& command) {
+    std::optional<Reply> reply;
+    (*app)->invoke(Invocation{command, Json{{"rid", 99u}}, std::nullopt, Caller{}},
+                   [&](Reply r) { reply = std::move(r); });
+    EXPECT_TRUE(headless->pump_until([&] { return reply.has_value(); }, 5000)) << command;
+    return reply.value_or(Reply::failure("no answer"));
+  };
+  // Granted commands reach the plug-in, which knows no update 99.
+  for (const char* command : {"plugin:updater|download", "plugin:updater|install",
+                              "plugin:updater|download_and_install"}) {
+    EXPECT_EQ(call(command).error, "resource 99 not found") << command;
+  }
+  EXPECT_EQ(call("plugin:updater|bogus").error, "Command plugin:updater|bogus not allowed by ACL");
 }
 
 }  // namespace
