@@ -1,13 +1,24 @@
 #include "shell/plugins/updater/http_fetch.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
 
 namespace quorvel::shell::plugins::updater {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::HttpResponse;
 using testing::LocalHttpServer;
@@ -129,6 +140,79 @@ TEST(HttpFetchTest, CancelFlagAbandonsTheTransfer) {
   auto got = fetch(server.url("/pkg"), options);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error(), "download cancelled");
+}
+
+// An https server on 127.0.0.1 with a self-signed certificate (openssl s_server).
+class SelfSignedServer {
+ public:
+  explicit SelfSignedServer(const fs::path& dir) {
+    const auto key = (dir / "key.pem").string(), cert = (dir / "cert.pem").string();
+    const std::string make_cert =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make_cert.c_str()) != 0) return;
+    port_ = free_port();
+    const std::string accept = "127.0.0.1:" + std::to_string(port_);
+    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-www", "-accept",
+                                     accept,    "-cert",    cert,     "-key", key};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "openssl", &quiet, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&quiet);
+    for (int i = 0; pid_ > 0 && i < 100 && !accepting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  }
+  ~SelfSignedServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() const { return pid_ > 0 && accepting(); }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/latest.json"; }
+
+ private:
+  static int free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+  }
+  bool accepting() const {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(s);
+    return ok;
+  }
+
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+TEST(HttpFetchTest, HttpsRefusesAnUntrustedCertificate) {
+  testing::TempDir dir;
+  SelfSignedServer server(dir.path());
+  if (!server.running()) GTEST_SKIP() << "openssl is not available";
+  auto got = fetch(server.url(), FetchOptions{});
+  ASSERT_FALSE(got.ok());
+  EXPECT_TRUE(got.error().starts_with("network error: ")) << got.error();
+  EXPECT_NE(got.error().find("certificate"), std::string::npos) << got.error();
 }
 
 }  // namespace
