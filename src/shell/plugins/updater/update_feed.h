@@ -12,7 +12,9 @@
 //     }
 //   }
 //
-// Platform keys are "linux-" plus the CPU ("x86_64", "aarch64", ...).
+// Platform keys are "linux-" plus the CPU ("x86_64", "aarch64", ...). Publishing a release:
+// `minisign -S -s release.key -m quorvel` (pre-hashed; `-l` for the legacy form), then put
+// `base64 -w0 quorvel.minisig` into "signature".
 #pragma once
 
 #include <nlohmann/json.hpp>
