@@ -26,6 +26,18 @@ Result<MinisignPublicKey> configured_key(const UpdaterSettings& settings) {
 
 }  // namespace
 
+// The one place that turns downloaded bytes into a VerifiedPackage.
+class PackageVerifier {
+ public:
+  static Result<VerifiedPackage> verify(const MinisignPublicKey& key,
+                                        const MinisignSignature& signature, std::string bytes) {
+    if (auto verified = verify_signature(key, signature, bytes); !verified) {
+      return make_error("update signature verification failed: " + verified.error());
+    }
+    return VerifiedPackage(std::move(bytes));
+  }
+};
+
 Result<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings,
                                                       const TransferControl& control) {
   if (settings.endpoints.empty()) return make_error("updater endpoints are not configured");
@@ -52,9 +64,10 @@ Result<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& set
   return make_error(last_error);
 }
 
-Result<std::string> download_verified(const UpdaterSettings& settings, const UpdateRelease& release,
-                                      const DownloadEvents& events,
-                                      const TransferControl& control) {
+Result<VerifiedPackage> download_verified(const UpdaterSettings& settings,
+                                          const UpdateRelease& release,
+                                          const DownloadEvents& events,
+                                          const TransferControl& control) {
   // Refuse a bad key or signature before fetching anything.
   auto key = configured_key(settings);
   if (!key) return std::move(key).take_error();
@@ -66,20 +79,17 @@ Result<std::string> download_verified(const UpdaterSettings& settings, const Upd
   if (!package) return make_error("failed to fetch update package: " + package.error());
   if (events.finished) events.finished();
 
-  if (auto verified = verify_signature(*key, *signature, *package); !verified) {
-    return make_error("update signature verification failed: " + verified.error());
-  }
-  return package;
+  return PackageVerifier::verify(*key, *signature, std::move(*package));
 }
 
-Result<void> install_verified(const UpdaterSettings& settings, std::string_view package) {
+Result<void> install_verified(const UpdaterSettings& settings, const VerifiedPackage& package) {
   std::filesystem::path target = settings.install_target;
   if (target.empty()) {
     auto running = current_executable_path();
     if (!running) return std::move(running).take_error();
     target = std::move(*running);
   }
-  if (auto replaced = replace_file_atomically(target, package); !replaced) {
+  if (auto replaced = replace_file_atomically(target, package.bytes()); !replaced) {
     return make_error("failed to install update: " + replaced.error());
   }
   return {};

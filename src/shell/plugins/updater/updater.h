@@ -37,18 +37,30 @@ inline constexpr std::uint64_t kMaxPackageBytes = 512ull << 20;
 Result<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings,
                                                       const TransferControl& control = {});
 
+// Package bytes whose signature verified with the configured key. Only
+// `download_verified` makes them, so nothing else can reach `install_verified`.
+class VerifiedPackage {
+ public:
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  friend class PackageVerifier;
+  explicit VerifiedPackage(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string bytes_;
+};
+
 struct DownloadEvents {
   std::function<void(std::optional<std::uint64_t> content_length)> started;
   std::function<void(std::size_t chunk_length)> progress;
   std::function<void()> finished;
 };
 
-// The package bytes, only once their signature verifies with the configured key.
-Result<std::string> download_verified(const UpdaterSettings& settings, const UpdateRelease& release,
-                                      const DownloadEvents& events = {},
-                                      const TransferControl& control = {});
+// The package, only once its signature verifies with the configured key.
+Result<VerifiedPackage> download_verified(const UpdaterSettings& settings,
+                                          const UpdateRelease& release,
+                                          const DownloadEvents& events = {},
+                                          const TransferControl& control = {});
 
-// Installs bytes that `download_verified` answered.
-Result<void> install_verified(const UpdaterSettings& settings, std::string_view package);
+Result<void> install_verified(const UpdaterSettings& settings, const VerifiedPackage& package);
 
 }  // namespace quorvel::shell::plugins::updater

@@ -25,7 +25,7 @@ struct PendingUpdate : resources::Resource {
   explicit PendingUpdate(UpdateRelease r) : release(std::move(r)) {}
   const UpdateRelease release;
   std::mutex busy;                            // one download or install at a time
-  std::optional<std::string> verified_bytes;  // set by download, used by install
+  std::optional<VerifiedPackage> downloaded;  // set by download, used by install
 };
 
 Json update_record(std::uint32_t rid, const std::string& current, const UpdateRelease& release) {
@@ -177,13 +177,13 @@ class UpdaterPlugin : public Plugin {
                   reply = share(responder)]() mutable {
       std::lock_guard lock(update->busy);
       ProgressReporter reporter(std::move(channel));
-      auto bytes = download_verified(settings_, update->release, reporter.events(), control());
-      if (!bytes) return reply->reject(bytes.error());
+      auto package = download_verified(settings_, update->release, reporter.events(), control());
+      if (!package) return reply->reject(package.error());
       if (!and_install) {
-        update->verified_bytes = std::move(*bytes);
+        update->downloaded = std::move(*package);
         return reply->resolve(nullptr);
       }
-      if (auto installed = install_verified(settings_, *bytes); !installed) {
+      if (auto installed = install_verified(settings_, *package); !installed) {
         return reply->reject(installed.error());
       }
       reply->resolve(nullptr);
@@ -195,11 +195,11 @@ class UpdaterPlugin : public Plugin {
     if (!update) return responder.reject(update.error());
     worker_.post([this, update = std::move(*update), reply = share(responder)] {
       std::lock_guard lock(update->busy);
-      if (!update->verified_bytes) return reply->reject("update has not been downloaded yet");
-      if (auto installed = install_verified(settings_, *update->verified_bytes); !installed) {
+      if (!update->downloaded) return reply->reject("update has not been downloaded yet");
+      if (auto installed = install_verified(settings_, *update->downloaded); !installed) {
         return reply->reject(installed.error());
       }
-      update->verified_bytes.reset();
+      update->downloaded.reset();
       reply->resolve(nullptr);
     });
   }
