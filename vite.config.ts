@@ -7,5 +7,6 @@ export default defineConfig({
   test: {
     include: ['frontend/**/*.test.ts'],
     environment: 'jsdom',
+    setupFiles: ['frontend/shell/testing/vitestSetup.ts'],
   },
 });

@@ -1,13 +1,95 @@
 #include "lib/app_builder.h"
 
+#include <cstdlib>
+#include <iostream>
+
+#include "database/app_paths.h"
+#include "database/connection.h"
+#include "lib/app_data_source.h"
+#include "lib/commands/invoke_handler.h"
+#include "lib/desktop_entry.h"
+#include "lib/quick_capture/shortcut.h"
+#include "lib/quick_capture/state.h"
+#include "lib/reminder/config.h"
+#include "lib/supabase.h"
+#include "shell/plugins/autostart/autostart_plugin.h"
+#include "shell/plugins/deep-link/deep_link_plugin.h"
 #include "shell/plugins/default_builder.h"
+#include "shell/plugins/global-shortcut/global_shortcut_plugin.h"
+#include "shell/plugins/notification/notification_plugin.h"
+#include "shell/plugins/opener/opener_plugin.h"
+#include "shell/plugins/store/store_plugin.h"
 
 namespace quorvel::app {
 
-// Placeholder until the command layer lands: the shell's default builder and nothing else.
-quorvel::shell::Builder build_app(const std::filesystem::path& data_dir) {
-  (void)data_dir;
-  return quorvel::shell::default_builder();
+namespace shell = quorvel::shell;
+
+shell::Builder build_app(const std::filesystem::path& data_dir) {
+  lib::SupabaseState supabase;
+  if (auto client = lib::supabase_state_from_env())
+    supabase.client = std::move(*client);
+  else
+    std::cerr << "[supabase] " << client.error() << std::endl;
+
+  auto quick_capture = lib::make_quick_capture_state(data_dir);
+
+  shell::Builder builder = shell::default_builder();
+  builder.manage<database::AppPaths>(database::AppPaths{data_dir});
+  builder.manage<lib::ReminderConfig>(lib::default_reminder_config());
+  builder.manage<lib::SupabaseState>(std::move(supabase));
+  builder.manage<lib::QuickCaptureState>(std::move(quick_capture));
+
+  builder.plugin(shell::plugins::deep_link::create());
+  builder.plugin(shell::plugins::opener::create());
+  builder.plugin(shell::plugins::notification::create());
+  builder.plugin(shell::plugins::autostart::create());
+  builder.plugin(shell::plugins::store::create());
+  // Last, with no shortcuts of its own: quick capture registers its one later.
+  builder.plugin(shell::plugins::global_shortcut::create());
+
+  builder.invoke_handler(lib::invoke_handler);
+  builder.setup(setup_app);
+  return builder;
+}
+
+bool updater_disabled() {
+  const char* value = std::getenv("QUORVEL_DISABLE_UPDATER");
+  if (!value) return false;
+  std::string text(value);
+  if (text == "1") return true;
+  if (text.size() != 4) return false;
+  for (auto& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text == "true";
+}
+
+Result<void> setup_app(shell::App& app) {
+  // The updater plug-in is added here (unless updater_disabled()) once the shell has one.
+
+  {
+    lib::AppDataSource source(app);
+    auto connection = database::open_connection(source);
+    if (!connection) return std::move(connection).take_error();
+    if (auto schema = database::ensure_schema(*connection); !schema) return schema;
+  }
+
+  if (const auto* quick_capture = app.try_state<lib::QuickCaptureState>()) {
+    if (auto registered = lib::apply_quick_capture_registration(app, *quick_capture); !registered)
+      std::cerr << "[quick-capture] failed to register shortcut: " << registered.error()
+                << std::endl;
+  }
+
+  if (auto window = app.get_window("main")) {
+    if (auto on_top = window->set_always_on_top(true); !on_top)
+      std::cerr << "[window] failed to enable always-on-top by default: " << on_top.error()
+                << std::endl;
+  }
+
+  const auto& context = app.context();
+  if (auto prepared = lib::ensure_start_menu_shortcut(context.identifier, context.product_name);
+      !prepared)
+    std::cerr << "[notification] failed to prepare Windows notifications: " << prepared.error()
+              << std::endl;
+  return {};
 }
 
 }  // namespace quorvel::app

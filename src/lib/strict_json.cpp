@@ -55,7 +55,7 @@ class Reader {
       case '"': {
         advance();
         auto text = read_string_body();
-        if (!text) return text.take_error();
+        if (!text) return std::move(text).take_error();
         node.kind = Node::Kind::String;
         node.text = std::move(*text);
         break;
@@ -190,7 +190,7 @@ class Reader {
         case 't': out += '\t'; break;
         case 'u': {
           auto first = read_hex4();
-          if (!first) return first.take_error();
+          if (!first) return std::move(first).take_error();
           unsigned cp = *first;
           if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
           if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -199,7 +199,7 @@ class Reader {
             if (at_end() || peek() != 'u') return fail("unexpected end of hex escape");
             advance();
             auto second = read_hex4();
-            if (!second) return second.take_error();
+            if (!second) return std::move(second).take_error();
             if (*second < 0xDC00 || *second > 0xDFFF)
               return fail("lone leading surrogate in hex escape");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
@@ -258,7 +258,7 @@ class Reader {
       }
       advance();
       auto key = read_string_body();
-      if (!key) return key.take_error();
+      if (!key) return std::move(key).take_error();
       skip_blanks();
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() != ':') {

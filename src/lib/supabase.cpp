@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "lib/strict_json.h"
 #include "lib/url_check.h"

@@ -48,6 +48,16 @@ Result<bool> Window::is_maximized() const {
   if (!s) return std::move(s).take_error();
   return s->maximized;
 }
+Result<bool> Window::is_minimized() const {
+  auto s = state();
+  if (!s) return std::move(s).take_error();
+  return s->minimized;
+}
+Result<bool> Window::is_visible() const {
+  auto s = state();
+  if (!s) return std::move(s).take_error();
+  return s->visible;
+}
 Result<void> Window::set_always_on_top(bool on) {
   return backend_->set_always_on_top(label_, on);
 }
@@ -89,16 +99,16 @@ std::vector<std::string> App::window_labels() const {
 }
 
 Result<void> App::emit(std::string_view event, const Json& payload) {
-  if (!valid_event_name(event)) return make_error("invalid event name");
-  backend_->event_emitted(event, payload);
-  deliver_event({}, event, payload);
-  return {};
+  return emit_to({}, event, payload);
 }
 
 Result<void> App::emit_to(std::string_view window, std::string_view event, const Json& payload) {
   if (!valid_event_name(event)) return make_error("invalid event name");
-  backend_->event_emitted(event, payload);
-  deliver_event(window, event, payload);
+  // Off the main thread the whole emission moves there, so backends see one thread only.
+  run_on_main([this, window = std::string(window), event = std::string(event), payload] {
+    backend_->event_emitted(event, payload);
+    deliver_event(window, event, payload);
+  });
   return {};
 }
 
@@ -109,12 +119,8 @@ void App::deliver_event(std::string_view target, std::string_view event, const J
     for (const auto& l : listeners_)
       if (l.event == event && (target.empty() || l.window == target)) matching.push_back(l);
   }
-  for (const auto& l : matching) {
-    Json message = event_message(event, l.id, l.handler, payload);
-    run_on_main([this, window = l.window, message = std::move(message)] {
-      backend_->post_to_page(window, message);
-    });
-  }
+  for (const auto& l : matching)
+    backend_->post_to_page(l.window, event_message(event, l.id, l.handler, payload));
 }
 
 std::uint64_t App::listen(std::string_view event, std::string_view window, std::uint64_t handler) {
@@ -221,10 +227,10 @@ void App::handle_page_message(const Json& message, Caller caller,
                               std::function<void(Json)> send_reply) {
   auto parsed = parse_page_call(message, std::move(caller));
   if (!parsed) {
-    if (message.is_object() && message.contains("error") && message["error"].is_number_unsigned()) {
-      send_reply(Json{{"type", "reply"},
-                      {"callback", message["error"].get<std::uint64_t>()},
-                      {"payload", parsed.error()}});
+    std::optional<std::uint64_t> error_id;
+    if (message.is_object() && message.contains("error")) error_id = as_unsigned(message["error"]);
+    if (error_id) {
+      send_reply(Json{{"type", "reply"}, {"callback", *error_id}, {"payload", parsed.error()}});
     } else {
       std::fprintf(stderr, "[bridge] %s\n", parsed.error().c_str());
     }

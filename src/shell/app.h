@@ -27,7 +27,9 @@ namespace quorvel::shell {
 class App;
 
 // The program's own commands (names without "plugin:"). Answers through the responder and
-// returns true, or returns false without touching it when no command bears the name.
+// returns true, or returns false without touching it when no command bears the name. The
+// invocation lives only for the call: a handler that answers later moves the responder out
+// and copies what it needs. Answers must come before the App is destroyed.
 using InvokeHandler = std::function<bool(App& app, const Invocation& call, Responder& responder)>;
 
 // Runs once on the main thread when the loop is ready, after the context's windows exist.
@@ -49,6 +51,8 @@ class Window {
   Result<void> maximize();
   Result<void> unmaximize();
   Result<bool> is_maximized() const;
+  Result<bool> is_minimized() const;
+  Result<bool> is_visible() const;
   Result<void> set_focus();
   Result<void> start_dragging();
   Result<void> set_always_on_top(bool on);
@@ -92,7 +96,8 @@ class App {
   std::vector<std::string> window_labels() const;
 
   // Events: reach every page listener of the event (emit) or those of one window (emit_to).
-  // Event names: letters, digits, "-", "/", ":", "_"; error "invalid event name".
+  // Event names: letters, digits, "-", "/", ":", "_"; error "invalid event name". Callable
+  // from any thread; off the main thread the delivery happens there, soon after.
   Result<void> emit(std::string_view event, const Json& payload);
   Result<void> emit_to(std::string_view window, std::string_view event, const Json& payload);
   // Page listeners, kept by the event plug-in's commands. listen answers the listener id.
@@ -142,7 +147,8 @@ class App {
   bool restart_requested() const { return restart_requested_; }
   std::optional<int> exit_requested() const;
 
-  // Arguments for a restart (set by the entry function; default: none).
+  // The full command line for a restart, argv[0] first (set by the entry function; default:
+  // the executable without arguments).
   void set_restart_argv(std::vector<std::string> argv) { restart_argv_ = std::move(argv); }
 
  private:

@@ -8,8 +8,8 @@ namespace {
 
 std::optional<std::uint64_t> callback_id(const Json& message, const char* key) {
   auto it = message.find(key);
-  if (it == message.end() || !it->is_number_unsigned()) return std::nullopt;
-  return it->get<std::uint64_t>();
+  if (it == message.end()) return std::nullopt;
+  return as_unsigned(*it);
 }
 
 Result<std::vector<std::uint8_t>> decode_base64(const std::string& text) {

@@ -1,4 +1,13 @@
 // Collects what the application is made of, then builds the App on a backend with the context.
+//
+//   shell::Builder builder = shell::default_builder();   // core plug-ins first
+//   builder.manage<AppPaths>(AppPaths{dir});
+//   builder.plugin(plugins::notification::create());
+//   builder.invoke_handler(handler).setup(setup_app);
+//   auto app = std::move(builder).build(std::move(context), std::move(backend));
+//   if (!app) shell::fatal_stop(shell::run_failed_message(app.error()));
+//   (*app)->set_restart_argv({argv, argv + argc});
+//   return (*app)->run();
 #pragma once
 
 #include <memory>

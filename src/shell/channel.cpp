@@ -16,8 +16,11 @@ Channel::Channel(App& app, std::string window, std::uint32_t id)
 Result<Channel> Channel::from_json(App& app, std::string window, const Json& value) {
   if (value.is_object()) {
     auto it = value.find("__channel__");
-    if (it != value.end() && it->is_number_unsigned() && it->get<std::uint64_t>() <= UINT32_MAX)
-      return Channel(app, std::move(window), it->get<std::uint32_t>());
+    if (it != value.end()) {
+      auto id = as_unsigned(*it);
+      if (id && *id <= UINT32_MAX)
+        return Channel(app, std::move(window), static_cast<std::uint32_t>(*id));
+    }
   }
   return make_error("invalid channel: expected {\"__channel__\": id}");
 }

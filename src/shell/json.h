@@ -1,10 +1,20 @@
 // One JSON type for the whole shell: values that cross the bridge, plug-in settings, events.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace quorvel::shell {
 
 using Json = nlohmann::json;
+
+// A non-negative whole number, whether the JSON holds it signed or unsigned.
+inline std::optional<std::uint64_t> as_unsigned(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  return std::nullopt;
+}
 
 }  // namespace quorvel::shell

@@ -26,6 +26,29 @@
  *   `runCallback(channelId, message)` once per message, in order, before the call's answer.
  * - `metadata.currentWindow.label` names the window the page lives in ("main").
  * - `plugins` may hold plug-in objects that the shell provides directly (none today).
+ * - The object must not carry `listen` or `getCurrentWindow` members: the bridge would take
+ *   them as the page-level functions of the same names (event name + handler, no arguments).
+ *
+ * Plug-in commands the guest modules send (every window command also carries `label`):
+ * - window: inner_size / outer_size -> `{ width, height }` physical; outer_position ->
+ *   `{ x, y }` physical; scale_factor -> number; is_maximized -> boolean; maximize, unmaximize,
+ *   show, unminimize, set_focus, start_dragging, internal_toggle_maximize -> null; set_size
+ *   `{ value: { type: "Logical" | "Physical", width, height } }`; set_position
+ *   `{ value: { type, x, y } }`. The window emits "quorvel://resize" (payload: new inner size,
+ *   physical `{ width, height }`) and "quorvel://move" (payload: new outer position, physical
+ *   `{ x, y }`) to listeners targeting its label or Any.
+ * - store: load `{ path, options: { autoSave? } }` -> resource id; get `{ rid, key }` ->
+ *   `{ exists, value }`; set `{ rid, key, value }`; delete `{ rid, key }` -> boolean; has, keys,
+ *   values, entries, length, clear, reset, reload, save `{ rid }`; get_store `{ path }` -> id|null.
+ * - notification: is_permission_granted -> boolean; request_permission -> "granted" | "denied" |
+ *   "default"; notify `{ options: { title, body? } }`.
+ * - autostart: is_enabled -> boolean; enable; disable.
+ * - opener: open_url `{ url, with }`; open_path `{ path, with }`; reveal_item_in_dir `{ path }`.
+ * - updater: check `{ timeout? }` -> null | `{ rid, currentVersion, version, date, body }`;
+ *   download / download_and_install `{ rid, onEvent: channel }` streaming
+ *   `{ event: "Started", data: { contentLength } }`, `{ event: "Progress", data: { chunkLength } }`,
+ *   `{ event: "Finished" }`; install `{ rid }`.
+ * - app: version, name, identifier, shell_version -> text.
  */
 export interface ShellInternals {
   invoke(cmd: string, args?: unknown): Promise<unknown>;

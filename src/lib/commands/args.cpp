@@ -47,7 +47,7 @@ Result<const Json*> ArgReader::member(std::string_view key) const {
 
 Result<std::string> ArgReader::text(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found) return missing(key);
   if (!(*found)->is_string()) return wrong_type(key, **found, "a string");
   return (*found)->get<std::string>();
@@ -55,7 +55,7 @@ Result<std::string> ArgReader::text(std::string_view key) const {
 
 Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found || (*found)->is_null()) return std::optional<std::string>();
   if (!(*found)->is_string()) return wrong_type(key, **found, "a string");
   return std::optional<std::string>((*found)->get<std::string>());
@@ -63,7 +63,7 @@ Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key
 
 Result<bool> ArgReader::boolean(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found) return missing(key);
   if (!(*found)->is_boolean()) return wrong_type(key, **found, "a boolean");
   return (*found)->get<bool>();
@@ -71,7 +71,7 @@ Result<bool> ArgReader::boolean(std::string_view key) const {
 
 Result<std::optional<bool>> ArgReader::optional_boolean(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found || (*found)->is_null()) return std::optional<bool>();
   if (!(*found)->is_boolean()) return wrong_type(key, **found, "a boolean");
   return std::optional<bool>((*found)->get<bool>());
@@ -79,7 +79,7 @@ Result<std::optional<bool>> ArgReader::optional_boolean(std::string_view key) co
 
 Result<std::optional<std::int64_t>> ArgReader::optional_integer(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found || (*found)->is_null()) return std::optional<std::int64_t>();
   const Json& value = **found;
   if (value.is_number_integer() && !value.is_number_unsigned())
@@ -95,7 +95,7 @@ Result<std::optional<std::int64_t>> ArgReader::optional_integer(std::string_view
 
 Result<std::vector<std::string>> ArgReader::text_list(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found) return missing(key);
   if (!(*found)->is_array()) return wrong_type(key, **found, "a sequence");
   std::vector<std::string> out;
@@ -108,7 +108,7 @@ Result<std::vector<std::string>> ArgReader::text_list(std::string_view key) cons
 
 Result<std::vector<database::Task>> ArgReader::task_list(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found) return missing(key);
   if (!(*found)->is_array()) return wrong_type(key, **found, "a sequence");
   auto tasks = database::tasks_from_value(**found);
@@ -118,14 +118,14 @@ Result<std::vector<database::Task>> ArgReader::task_list(std::string_view key) c
 
 Result<Json> ArgReader::value(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found) return missing(key);
   return **found;
 }
 
 Result<std::optional<Json>> ArgReader::optional_value(std::string_view key) const {
   auto found = member(key);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   if (!*found || (*found)->is_null()) return std::optional<Json>();
   return std::optional<Json>(**found);
 }

@@ -25,36 +25,36 @@ using Body = std::function<Result<Json>(shell::App&, const shell::Invocation&)>;
 
 // Answer forms.
 Result<Json> answer(Result<void> result) {
-  if (!result) return result.take_error();
+  if (!result) return std::move(result).take_error();
   return Json(nullptr);
 }
 Result<Json> answer(Result<database::Task> result) {
-  if (!result) return result.take_error();
+  if (!result) return std::move(result).take_error();
   return Json::parse(database::serialize_task(*result));
 }
 Result<Json> answer(Result<std::vector<database::Task>> result) {
-  if (!result) return result.take_error();
+  if (!result) return std::move(result).take_error();
   return Json::parse(database::serialize_tasks(*result));
 }
 Result<Json> answer(Result<std::string> result) {
-  if (!result) return result.take_error();
+  if (!result) return std::move(result).take_error();
   return Json(*result);
 }
 Result<Json> answer(Result<bool> result) {
-  if (!result) return result.take_error();
+  if (!result) return std::move(result).take_error();
   return Json(*result);
 }
 
 // Unwraps an argument or returns its rejection from the enclosing body.
 #define TAKE(var, expr)                       \
   auto var##_arg = (expr);                    \
-  if (!var##_arg) return var##_arg.take_error(); \
+  if (!var##_arg) return std::move(var##_arg).take_error(); \
   auto var = std::move(*var##_arg)
 
 template <typename T>
 Result<const T*> managed(shell::App& app, std::string_view key, const shell::Invocation& call) {
   auto found = app.state_for<T>(key, call.command);
-  if (!found) return found.take_error();
+  if (!found) return std::move(found).take_error();
   return static_cast<const T*>(*found);
 }
 
@@ -201,7 +201,7 @@ const std::vector<Command>& command_table() {
          TAKE(state, managed<QuickCaptureState>(app, "state", call));
          TAKE(enabled, ArgReader(call).boolean("enabled"));
          auto info = set_quick_capture_enabled_command(app, *state, enabled);
-         if (!info) return info.take_error();
+         if (!info) return std::move(info).take_error();
          return to_json(*info);
        }},
       {"log_metric_event_command",
@@ -214,7 +214,7 @@ const std::vector<Command>& command_table() {
       {"get_metrics_summary_command",
        [](shell::App& app, const shell::Invocation&) -> Result<Json> {
          auto rows = database::fetch_metrics_summary(AppDataSource(app));
-         if (!rows) return rows.take_error();
+         if (!rows) return std::move(rows).take_error();
          return Json::parse(database::serialize_metric_summary(*rows));
        }},
       {"minimize_window",

@@ -66,7 +66,7 @@ std::string path_text(const std::filesystem::path& path) {
 
 Result<std::string> export_tasks_command(const database::DataDirSource& app) {
   auto path = database::export_tasks(app);
-  if (!path) return path.take_error();
+  if (!path) return std::move(path).take_error();
   return path_text(*path);
 }
 

@@ -26,19 +26,19 @@ Result<void> prefixed(Result<void> result, std::string_view prefix) {
 
 Result<void> close_window(shell::App& app) {
   auto window = main_window(app);
-  if (!window) return window.take_error();
+  if (!window) return std::move(window).take_error();
   return prefixed(window->close(), "failed to close window: ");
 }
 
 Result<void> minimize_window(shell::App& app) {
   auto window = main_window(app);
-  if (!window) return window.take_error();
+  if (!window) return std::move(window).take_error();
   return prefixed(window->minimize(), "failed to minimize window: ");
 }
 
 Result<bool> toggle_maximize_window(shell::App& app) {
   auto window = main_window(app);
-  if (!window) return window.take_error();
+  if (!window) return std::move(window).take_error();
   auto maximized = window->is_maximized();
   if (!maximized) return make_error("failed to read maximize state: " + maximized.error());
   if (*maximized) {
@@ -53,7 +53,7 @@ Result<bool> toggle_maximize_window(shell::App& app) {
 
 Result<bool> get_always_on_top_state(shell::App& app) {
   auto window = main_window(app);
-  if (!window) return window.take_error();
+  if (!window) return std::move(window).take_error();
   auto on = window->is_always_on_top();
   if (!on) return make_error("failed to query always-on-top state: " + on.error());
   return *on;
@@ -61,7 +61,7 @@ Result<bool> get_always_on_top_state(shell::App& app) {
 
 Result<bool> set_always_on_top_state(shell::App& app, bool value) {
   auto window = main_window(app);
-  if (!window) return window.take_error();
+  if (!window) return std::move(window).take_error();
   if (auto set = window->set_always_on_top(value); !set)
     return make_error("failed to set always-on-top state: " + set.error());
   auto on = window->is_always_on_top();

@@ -54,9 +54,9 @@ Result<QuickCaptureShortcutInfo> set_quick_capture_enabled_command(shell::App& a
     choice.value() = enabled;
   }
   if (auto saved = persist_quick_capture_settings(state.settings_path, enabled); !saved)
-    return saved.take_error();
+    return std::move(saved).take_error();
   if (auto applied = apply_quick_capture_registration(app, state); !applied)
-    return applied.take_error();
+    return std::move(applied).take_error();
   return quick_capture_shortcut_info(state);
 }
 

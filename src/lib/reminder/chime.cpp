@@ -75,6 +75,9 @@ Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::stri
   if (!raw_sink) return make_error("failed to init audio output: no audio output \"" + sink_factory + "\"");
   gst_object_ref_sink(raw_sink);
   ElementPtr sink(raw_sink);
+  // Play in real time on every kind of output, test sinks included.
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(raw_sink), "sync"))
+    g_object_set(raw_sink, "sync", TRUE, nullptr);
   if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
     return make_error("failed to init audio output: the audio output device could not be opened");
 

@@ -29,12 +29,12 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
                                                             std::optional<bool> keep_overdue) {
   AppDataSource source(app);
   auto tasks = database::get_tasks(source);
-  if (!tasks) return tasks.take_error();
+  if (!tasks) return std::move(tasks).take_error();
 
   auto path = reminder_state_path(app);
-  if (!path) return path.take_error();
+  if (!path) return std::move(path).take_error();
   auto memory = load_reminder_state_file(*path);
-  if (!memory) return memory.take_error();
+  if (!memory) return std::move(memory).take_error();
 
   DueCheckInput input;
   input.leads = read_leads(config);
@@ -72,9 +72,9 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
   }
 
   auto saved_path = reminder_state_path(app);
-  if (!saved_path) return saved_path.take_error();
+  if (!saved_path) return std::move(saved_path).take_error();
   if (auto saved = save_reminder_state_file(*saved_path, *memory); !saved)
-    return saved.take_error();
+    return std::move(saved).take_error();
   return reminded;
 }
 

@@ -42,11 +42,11 @@ Result<ReminderEntry> read_entry(const Node& node) {
     for (std::size_t i = 0; i < node.items.size(); ++i) {
       if (i == 1) {
         auto lead = optional_i64(node.items[i]);
-        if (!lead) return lead.take_error();
+        if (!lead) return std::move(lead).take_error();
         entry.last_lead = *lead;
       } else {
         auto text = optional_text(node.items[i]);
-        if (!text) return text.take_error();
+        if (!text) return std::move(text).take_error();
         (i == 0 ? entry.due_iso : entry.last_repeat_iso) = *text;
       }
     }
@@ -62,11 +62,11 @@ Result<ReminderEntry> read_entry(const Node& node) {
     seen[field] = true;
     if (field == 1) {
       auto lead = optional_i64(value);
-      if (!lead) return lead.take_error();
+      if (!lead) return std::move(lead).take_error();
       entry.last_lead = *lead;
     } else {
       auto text = optional_text(value);
-      if (!text) return text.take_error();
+      if (!text) return std::move(text).take_error();
       (field == 0 ? entry.due_iso : entry.last_repeat_iso) = *text;
     }
   }
@@ -80,7 +80,7 @@ Result<ReminderState> read_notified(const Node& node, ReadValue read_value) {
   ReminderState state;
   for (const auto& [id, value] : node.members) {
     auto entry = read_value(value);
-    if (!entry) return entry.take_error();
+    if (!entry) return std::move(entry).take_error();
     state.notified[id] = std::move(*entry);  // a later duplicate id replaces the earlier
   }
   return state;
@@ -146,7 +146,7 @@ void write_optional_text(std::string& out, const std::optional<std::string>& tex
 
 Result<ReminderState> parse_reminder_state(std::string_view text) {
   auto root = json::parse(text);
-  if (!root) return root.take_error();
+  if (!root) return std::move(root).take_error();
   auto current = read_shape(*root, "ReminderState", true, read_entry);
   if (current) return current;
   return read_shape(*root, "LegacyReminderState", false,

@@ -14,9 +14,9 @@ DesktopNotifier::~DesktopNotifier() {
 Result<void> DesktopNotifier::show(const std::string& title, const std::string& body,
                                    const std::string& icon_name) const {
   if (!initialised_) return make_error("notifications are not available: libnotify did not start");
-  NotifyNotification* notification = notify_notification_new(
-      title.c_str(), body.empty() ? nullptr : body.c_str(),
-      icon_name.empty() ? nullptr : icon_name.c_str());
+  NotifyNotification* notification =
+      notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(),
+                              icon_name.empty() ? nullptr : icon_name.c_str());
   GError* error = nullptr;
   const bool shown = notify_notification_show(notification, &error) != FALSE;
   g_object_unref(notification);

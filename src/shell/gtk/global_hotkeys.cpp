@@ -5,14 +5,15 @@
 
 namespace quorvel::shell::gtk {
 
-GlobalHotkeys::GlobalHotkeys() { keybinder_init(); }
+GlobalHotkeys::GlobalHotkeys() {
+  keybinder_init();
+}
 
 GlobalHotkeys::~GlobalHotkeys() {
   for (const auto& entry : handlers_) keybinder_unbind(entry.first.c_str(), &GlobalHotkeys::on_key);
 }
 
-Result<void> GlobalHotkeys::bind(const std::string& accelerator,
-                                 std::function<void()> on_pressed) {
+Result<void> GlobalHotkeys::bind(const std::string& accelerator, std::function<void()> on_pressed) {
   guint key = 0;
   GdkModifierType modifiers{};
   gtk_accelerator_parse(accelerator.c_str(), &key, &modifiers);

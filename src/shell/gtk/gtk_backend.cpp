@@ -36,7 +36,9 @@ gboolean run_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_task(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
 
 guint32 server_time(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -53,11 +55,11 @@ std::string gtk_accelerator(const Accelerator& accelerator) {
   if (accelerator.alt) text += "<Alt>";
   if (accelerator.super) text += "<Super>";
   static const std::map<std::string, std::string, std::less<>> names = {
-      {"Space", "space"},     {"Enter", "Return"},     {"Tab", "Tab"},
-      {"Escape", "Escape"},   {"Backspace", "BackSpace"}, {"Delete", "Delete"},
-      {"Insert", "Insert"},   {"Home", "Home"},        {"End", "End"},
-      {"PageUp", "Page_Up"},  {"PageDown", "Page_Down"}, {"Up", "Up"},
-      {"Down", "Down"},       {"Left", "Left"},        {"Right", "Right"}};
+      {"Space", "space"},    {"Enter", "Return"},        {"Tab", "Tab"},
+      {"Escape", "Escape"},  {"Backspace", "BackSpace"}, {"Delete", "Delete"},
+      {"Insert", "Insert"},  {"Home", "Home"},           {"End", "End"},
+      {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"},  {"Up", "Up"},
+      {"Down", "Down"},      {"Left", "Left"},           {"Right", "Right"}};
   if (auto it = names.find(accelerator.key); it != names.end()) {
     text += it->second;
   } else if (accelerator.key.size() == 1) {
@@ -74,10 +76,10 @@ std::string gtk_accelerator(const Accelerator& accelerator) {
 
 Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to open display");
-  return std::unique_ptr<GtkBackend>(new GtkBackend(options));
+  return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
 }
 
-GtkBackend::GtkBackend(GtkBackendOptions options) : options_(options) {}
+GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options)) {}
 
 GtkBackend::~GtkBackend() {
   windows_.clear();
@@ -161,8 +163,8 @@ Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
   WindowSpec spec;
   spec.label = definition.label;
   spec.title = definition.title;
-  spec.url_path = definition.url.empty() || definition.url[0] != '/' ? "/" + definition.url
-                                                                       : definition.url;
+  spec.url_path =
+      definition.url.empty() || definition.url[0] != '/' ? "/" + definition.url : definition.url;
   spec.width = static_cast<int>(std::lround(definition.width));
   spec.height = static_cast<int>(std::lround(definition.height));
   auto to_int = [](const std::optional<double>& v) -> std::optional<int> {
@@ -187,6 +189,8 @@ Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
   spec.skip_taskbar = definition.skip_taskbar;
   spec.devtools = definition.devtools;
   spec.page_scripts = app_->page_scripts();
+  spec.page_scripts.insert(spec.page_scripts.end(), options_.page_scripts.begin(),
+                           options_.page_scripts.end());
   const WindowIcon& icon = context.default_window_icon;
   if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
     spec.icon_rgba = icon.rgba;
@@ -221,7 +225,7 @@ void GtkBackend::on_page_call(PageCall call, std::shared_ptr<PageReply> reply) {
   caller.window = call.window_label;
   caller.webview = call.window_label;
   caller.origin = WebEngine::is_local_uri(call.page_uri) ? PageOrigin::app_local()
-                                                          : PageOrigin::remote(call.page_uri);
+                                                         : PageOrigin::remote(call.page_uri);
   app_->handle_page_message(message, std::move(caller),
                             [reply](Json answer) { reply->send(answer.dump()); });
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "shell/backend.h"
@@ -19,6 +20,8 @@ namespace quorvel::shell::gtk {
 struct GtkBackendOptions {
   // Let WebKitWebDriver drive the app. Whole-app tests only (see automation_switch.h).
   bool automation = false;
+  // Extra document-start scripts for our pages, after the plug-ins' (start-up benchmark).
+  std::vector<std::string> page_scripts;
 };
 
 class GtkBackend : public Backend {

@@ -42,7 +42,9 @@ class WebEngine {
   bool automation() const { return automation_; }
 
   // The view a WebDriver session drives; set once the main window exists.
-  void set_automation_view(std::function<WebKitWebView*()> view) { automation_view_ = std::move(view); }
+  void set_automation_view(std::function<WebKitWebView*()> view) {
+    automation_view_ = std::move(view);
+  }
 
   // True for a page URI our shell serves (the asset scheme).
   static bool is_local_uri(std::string_view uri);

@@ -41,9 +41,13 @@ PageReply::~PageReply() {
   if (reply_) fail("the shell dropped the call without an answer");
 }
 
-void PageReply::send(std::string reply_json) { finish(true, std::move(reply_json)); }
+void PageReply::send(std::string reply_json) {
+  finish(true, std::move(reply_json));
+}
 
-void PageReply::fail(std::string error_text) { finish(false, std::move(error_text)); }
+void PageReply::fail(std::string error_text) {
+  finish(false, std::move(error_text));
+}
 
 void PageReply::finish(bool ok, std::string text) {
   if (!reply_) return;
@@ -64,21 +68,21 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
   const std::string handler(kMessageHandlerName);
   g_signal_connect(content_, ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(&WebWindow::on_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_,
-                                                                         handler.c_str(), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler.c_str(),
+                                                                         nullptr);
   // Only our own pages get the internals object.
   const std::string allow = std::string(kAssetOrigin) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
   const std::string script = internals_script(spec_.label);
-  WebKitUserScript* user_script = webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content_, user_script);
   webkit_user_script_unref(user_script);
   for (const auto& extra : spec_.page_scripts) {
-    WebKitUserScript* plugin_script = webkit_user_script_new(
-        extra.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    WebKitUserScript* plugin_script =
+        webkit_user_script_new(extra.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content_, plugin_script);
     webkit_user_script_unref(plugin_script);
   }
@@ -100,9 +104,9 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
   gtk_window_set_focus_on_map(window_, spec_.focus);
   if (!spec_.icon_rgba.empty()) {
     GBytes* pixels = g_bytes_new(spec_.icon_rgba.data(), spec_.icon_rgba.size());
-    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                spec_.icon_width, spec_.icon_height,
-                                                spec_.icon_width * 4);
+    GdkPixbuf* icon =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, spec_.icon_width,
+                                  spec_.icon_height, spec_.icon_width * 4);
     gtk_window_set_icon(window_, icon);
     g_object_unref(icon);
     g_bytes_unref(pixels);
@@ -110,10 +114,9 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
   apply_geometry();
 
   // WebDriver drives only a view built as controlled by automation.
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(),
-                                       "user-content-manager", content_,
-                                       "is-controlled-by-automation", engine_.automation(),
-                                       nullptr));
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(), "user-content-manager",
+                   content_, "is-controlled-by-automation", engine_.automation(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, spec_.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -213,7 +216,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   // The window shows our page only; other addresses are refused here and opened through
   // the opener by the page itself.
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   if (uri && (WebEngine::is_local_uri(uri) || g_str_has_prefix(uri, "about:"))) return FALSE;

@@ -64,7 +64,7 @@ class PageReply {
 struct PageCall {
   std::string window_label;
   std::string page_uri;  // the URI of the page that made the call
-  std::string message;  // the posted text
+  std::string message;   // the posted text
 };
 
 using PageCallHandler = std::function<void(PageCall, std::shared_ptr<PageReply>)>;

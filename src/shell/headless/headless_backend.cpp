@@ -8,6 +8,12 @@ namespace quorvel::shell::headless {
 
 namespace {
 
+PhysicalPosition centred(PhysicalSize screen, PhysicalSize window) {
+  return {
+      static_cast<std::int32_t>((static_cast<std::int64_t>(screen.width) - window.width) / 2),
+      static_cast<std::int32_t>((static_cast<std::int64_t>(screen.height) - window.height) / 2)};
+}
+
 std::uint32_t to_physical(double logical, double scale) {
   return static_cast<std::uint32_t>(std::lround(std::max(0.0, logical) * scale));
 }
@@ -93,8 +99,7 @@ Result<void> HeadlessBackend::create_window(const WindowDefinition& d) {
   s.inner_size = {to_physical(width, scale_factor_), to_physical(height, scale_factor_)};
   s.outer_size = s.inner_size;  // no decorations are drawn around the page here
   if (d.center) {
-    s.outer_position = {static_cast<std::int32_t>((screen_.width - s.outer_size.width) / 2),
-                        static_cast<std::int32_t>((screen_.height - s.outer_size.height) / 2)};
+    s.outer_position = centred(screen_, s.outer_size);
   } else {
     s.outer_position = {static_cast<std::int32_t>(std::lround(d.x.value_or(0) * scale_factor_)),
                         static_cast<std::int32_t>(std::lround(d.y.value_or(0) * scale_factor_))};
@@ -196,8 +201,7 @@ Result<void> HeadlessBackend::window_op(std::string_view label, WindowOp op) {
       s.focused = true;
       break;
     case WindowOp::center:
-      s.outer_position = {static_cast<std::int32_t>((screen_.width - s.outer_size.width) / 2),
-                          static_cast<std::int32_t>((screen_.height - s.outer_size.height) / 2)};
+      s.outer_position = centred(screen_, s.outer_size);
       s.inner_position = s.outer_position;
       break;
     case WindowOp::start_dragging:

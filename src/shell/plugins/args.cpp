@@ -57,8 +57,9 @@ Result<double> number_arg(const PluginCall& call, std::string_view key) {
 Result<std::uint64_t> unsigned_arg(const PluginCall& call, std::string_view key) {
   const Json& v = arg(call, key);
   if (v.is_null()) return make_error(missing(call, key));
-  if (!v.is_number_unsigned()) return make_error(wrong_type(call, key, v, "an unsigned integer"));
-  return v.get<std::uint64_t>();
+  auto n = as_unsigned(v);
+  if (!n) return make_error(wrong_type(call, key, v, "an unsigned integer"));
+  return *n;
 }
 
 Result<std::string> target_window(const PluginCall& call) {

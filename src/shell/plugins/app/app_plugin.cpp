@@ -33,6 +33,8 @@ class AppPlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() { return std::make_unique<AppPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<AppPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::app

@@ -133,6 +133,8 @@ bool entry_enabled(std::string_view entry) {
   return has_group;
 }
 
-std::unique_ptr<Plugin> create() { return std::make_unique<AutostartPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<AutostartPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::autostart

@@ -46,8 +46,7 @@ class DeepLinkPlugin : public Plugin {
     if (!links_.empty()) {
       App* running = &app;
       Json payload = links_;
-      app.backend().dispatch(
-          [running, payload] { (void)running->emit(kNewUrlEvent, payload); });
+      app.backend().dispatch([running, payload] { (void)running->emit(kNewUrlEvent, payload); });
     }
     return {};
   }
@@ -124,6 +123,8 @@ std::unique_ptr<Plugin> create(std::vector<std::string> arguments) {
   return std::make_unique<DeepLinkPlugin>(std::move(arguments));
 }
 
-std::unique_ptr<Plugin> create() { return create(own_arguments()); }
+std::unique_ptr<Plugin> create() {
+  return create(own_arguments());
+}
 
 }  // namespace quorvel::shell::plugins::deep_link

@@ -18,9 +18,12 @@ class EventPlugin : public Plugin {
       if (!event) return responder.reject(event.error()), true;
       auto handler = unsigned_arg(call, "handler");
       if (!handler) return responder.reject(handler.error()), true;
-      auto target = optional_string_arg(call, "target");
-      if (!target) return responder.reject(target.error()), true;
-      // Listeners belong to the page that asked; a target is accepted and not needed.
+      // Listeners belong to the page that asked; a target (a label, or the page's
+      // {kind, label} form) is accepted and not needed.
+      const Json& target = arg(call, "target");
+      if (!target.is_null() && !target.is_string() && !target.is_object()) {
+        return responder.reject(invalid_args("target", c, "expected a label or a target")), true;
+      }
       if (!valid_event_name(*event)) return responder.reject("invalid event name"), true;
       responder.resolve(app.listen(*event, call.window(), *handler));
       return true;

@@ -107,9 +107,11 @@ class OpenerPlugin : public Plugin {
   static Result<void> reveal(App& app, const PluginCall& call) {
     std::vector<std::string> paths;
     if (const Json& list = arg(call, "paths"); !list.is_null()) {
-      if (!list.is_array()) return make_error(invalid_args("paths", call.command, "expected a list"));
+      if (!list.is_array())
+        return make_error(invalid_args("paths", call.command, "expected a list"));
       for (const auto& item : list) {
-        if (!item.is_string()) return make_error(invalid_args("paths", call.command, "expected texts"));
+        if (!item.is_string())
+          return make_error(invalid_args("paths", call.command, "expected texts"));
         paths.push_back(item.get<std::string>());
       }
     } else {
@@ -133,8 +135,12 @@ class OpenerPlugin : public Plugin {
 
 }  // namespace
 
-std::string link_script() { return std::string(kLinkScript); }
+std::string link_script() {
+  return std::string(kLinkScript);
+}
 
-std::unique_ptr<Plugin> create() { return std::make_unique<OpenerPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<OpenerPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::opener

@@ -178,6 +178,8 @@ Result<std::string> extname(std::string_view path) {
   return ext.substr(1);
 }
 
-std::unique_ptr<Plugin> create() { return std::make_unique<PathPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<PathPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::path

@@ -33,6 +33,8 @@ class ResourcesPlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() { return std::make_unique<ResourcesPlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<ResourcesPlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::resources

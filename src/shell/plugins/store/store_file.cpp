@@ -54,7 +54,8 @@ Result<Json> read_store_file(const fs::path& file) {
 Result<void> write_file_whole(const fs::path& file, std::string_view bytes) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (ec) return make_error("failed to create " + file.parent_path().string() + ": " + ec.message());
+  if (ec)
+    return make_error("failed to create " + file.parent_path().string() + ": " + ec.message());
   std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return make_error("failed to write " + file.string() + ": " + std::strerror(errno));

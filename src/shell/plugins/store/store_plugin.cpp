@@ -61,9 +61,9 @@ class StorePlugin : public Plugin {
   };
 
   static bool is_store_command(const std::string& command) {
-    static const char* const kCommands[] = {"set",  "get",     "has",    "delete", "clear",
-                                            "reset", "keys",   "values", "entries", "length",
-                                            "reload", "save"};
+    static const char* const kCommands[] = {"set",     "get",    "has",    "delete",
+                                            "clear",   "reset",  "keys",   "values",
+                                            "entries", "length", "reload", "save"};
     for (const char* name : kCommands) {
       if (command == name) return true;
     }
@@ -125,8 +125,8 @@ class StorePlugin : public Plugin {
     const Json& args = call.args();
     auto rid = unsigned_arg(call, "rid");
     if (!rid) return std::move(rid).take_error();
-    auto store = *rid > UINT32_MAX ? nullptr
-                                   : table_->get_as<StoreFile>(static_cast<std::uint32_t>(*rid));
+    auto store =
+        *rid > UINT32_MAX ? nullptr : table_->get_as<StoreFile>(static_cast<std::uint32_t>(*rid));
     if (!store) return make_error("store " + std::to_string(*rid) + " not found");
     auto key = [&]() { return string_arg(call, "key"); };
     if (command == "set") {
@@ -176,6 +176,8 @@ class StorePlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() { return std::make_unique<StorePlugin>(); }
+std::unique_ptr<Plugin> create() {
+  return std::make_unique<StorePlugin>();
+}
 
 }  // namespace quorvel::shell::plugins::store

@@ -1,0 +1,197 @@
+// The real app, driven the way a user and the page drive it.
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import {
+  appPid,
+  argumentsOf,
+  invoke,
+  makeHome,
+  record,
+  startApp,
+  waitForEvents,
+  waitForShell,
+} from './harness.mjs';
+
+async function withApp(home, body, options) {
+  const { driver, stop } = await startApp(home, options);
+  try {
+    await waitForShell(driver);
+    await body(driver);
+  } finally {
+    await stop();
+  }
+}
+
+test('the window shows the embedded page and the bridge answers, rejects and refuses', async () => {
+  const home = makeHome();
+  try {
+    await withApp(home, async (driver) => {
+      assert.match(await driver.getCurrentUrl(), /^quorvel-app:\/\/localhost\/index\.html/);
+      assert.equal(await driver.getTitle(), 'Quorvel');
+
+      const size = await invoke(driver, 'plugin:window|inner_size');
+      assert.deepEqual(size, { ok: true, value: { width: 400, height: 600 } });
+      const title = await invoke(driver, 'plugin:window|title');
+      assert.deepEqual(title, { ok: true, value: 'Quorvel' });
+      const screen = await driver.executeScript('return [screen.width, screen.height]');
+      const position = await invoke(driver, 'plugin:window|outer_position');
+      assert.ok(position.ok, position.error);
+      assert.ok(Math.abs(position.value.x - (screen[0] - 400) / 2) <= 1, JSON.stringify(position));
+      assert.ok(Math.abs(position.value.y - (screen[1] - 600) / 2) <= 1, JSON.stringify(position));
+
+      assert.deepEqual(await invoke(driver, 'get_tasks'), { ok: true, value: [] });
+      assert.deepEqual(await invoke(driver, 'no_such_command'), {
+        ok: false,
+        error: 'Command no_such_command not found',
+      });
+      assert.deepEqual(await invoke(driver, 'plugin:window|close'), {
+        ok: false,
+        error: 'Command plugin:window|close not allowed by ACL',
+      });
+      assert.deepEqual(await invoke(driver, 'plugin:deep-link|get_current'), {
+        ok: false,
+        error: 'Command plugin:deep-link|get_current not allowed by ACL',
+      });
+      // The internals object cannot be replaced by the page.
+      const replaced = await driver.executeScript(
+        `try { window.__QUORVEL_INTERNALS__ = null; } catch (e) {}
+         return window.__QUORVEL_INTERNALS__ !== null;`,
+      );
+      assert.equal(replaced, true);
+    });
+  } finally {
+    home.remove();
+  }
+});
+
+test('the quick-capture shortcut brings the window forward and tells the page', async () => {
+  const home = makeHome();
+  try {
+    await withApp(home, async (driver) => {
+      const info = await invoke(driver, 'get_quick_capture_shortcut_info');
+      assert.ok(info.ok, info.error);
+      assert.equal(info.value.enabled, true, JSON.stringify(info.value));
+      await record(driver, 'quick-capture-triggered');
+      execFileSync('xdotool', ['key', 'ctrl+shift+space']);
+      await waitForEvents(driver, 'quick-capture-triggered');
+      const visible = await invoke(driver, 'plugin:window|is_visible');
+      assert.deepEqual(visible, { ok: true, value: true });
+      const focused = await invoke(driver, 'plugin:window|is_focused');
+      assert.deepEqual(focused, { ok: true, value: true });
+    });
+  } finally {
+    home.remove();
+  }
+});
+
+test('a due task shows a system notification and tells the page', async () => {
+  const home = makeHome();
+  const monitor = spawn(
+    'dbus-monitor',
+    ["interface='org.freedesktop.Notifications',member='Notify'"],
+    { stdio: ['ignore', 'pipe', 'ignore'] },
+  );
+  let seen = '';
+  monitor.stdout.on('data', (chunk) => {
+    seen += chunk.toString();
+  });
+  try {
+    await withApp(home, async (driver) => {
+      const due = new Date(Date.now() + 5 * 60 * 1000).toISOString();
+      const created = await invoke(driver, 'create_task_command', {
+        title: 'Water the ferns',
+        dueDate: due,
+      });
+      assert.ok(created.ok, created.error);
+      await record(driver, 'reminder-triggered');
+      const checked = await invoke(driver, 'check_due_tasks_command', {});
+      assert.ok(checked.ok, checked.error);
+      assert.equal(checked.value.length, 1);
+      const payloads = await waitForEvents(driver, 'reminder-triggered');
+      assert.match(JSON.stringify(payloads), /Water the ferns/);
+      const deadline = Date.now() + 5000;
+      while (!seen.includes('Water the ferns') && Date.now() < deadline) {
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      assert.match(seen, /member=Notify/);
+      assert.match(seen, /string "Water the ferns"/);
+    });
+  } finally {
+    monitor.kill('SIGTERM');
+    home.remove();
+  }
+});
+
+test('a store file and local storage written by the page survive a restart', async () => {
+  const home = makeHome();
+  const script = `const done = arguments[arguments.length - 1];
+    const shell = window.__QUORVEL_INTERNALS__;
+    (async () => {
+      const rid = await shell.invoke('plugin:store|load', { path: 'e2e.json', options: {} });
+      if (arguments[0]) {
+        await shell.invoke('plugin:store|set', { rid, key: 'note', value: { text: 'kept' } });
+        await shell.invoke('plugin:store|save', { rid });
+        localStorage.setItem('e2e-key', 'kept too');
+      }
+      const got = await shell.invoke('plugin:store|get', { rid, key: 'note' });
+      return { got, local: localStorage.getItem('e2e-key') };
+    })().then(done, (error) => done({ error: String(error) }));`;
+  try {
+    await withApp(home, async (driver) => {
+      const first = await driver.executeAsyncScript(script, true);
+      assert.deepEqual(first.got, { value: { text: 'kept' }, exists: true });
+    });
+    const onDisk = JSON.parse(readFileSync(join(home.dataDir, 'e2e.json'), 'utf8'));
+    assert.deepEqual(onDisk, { note: { text: 'kept' } });
+    await withApp(home, async (driver) => {
+      const second = await driver.executeAsyncScript(script, false);
+      assert.deepEqual(second, {
+        got: { value: { text: 'kept' }, exists: true },
+        local: 'kept too',
+      });
+    });
+  } finally {
+    home.remove();
+  }
+});
+
+test('the app cannot be automated without the test-only switch', async () => {
+  const home = makeHome();
+  try {
+    await assert.rejects(
+      startApp(home, { automationSwitch: false, sessionTimeoutMs: 6000 }),
+      /Failed to match capabilities|no WebDriver session/,
+    );
+  } finally {
+    home.remove();
+  }
+});
+
+test('a restart request starts the same executable again with the same arguments', async () => {
+  const home = makeHome();
+  const link = 'quorvel://e2e/restart';
+  const { driver, stop, output } = await startApp(home, { args: [link] });
+  const starts = () => output().split('[supabase] missing SUPABASE_URL').length - 1;
+  try {
+    await waitForShell(driver);
+    const pid = appPid(home);
+    assert.ok(pid, 'the app process was not found');
+    const before = argumentsOf(pid);
+    assert.ok(before.includes(link), before.join(' '));
+    assert.equal(starts(), 1);
+    // Asked after the script returns: the restart ends this WebDriver session.
+    await driver.executeScript(
+      "setTimeout(() => window.__QUORVEL_INTERNALS__.invoke('request_restart_command'), 50);",
+    );
+    const deadline = Date.now() + 15000;
+    while (starts() < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(starts(), 2, output());
+    assert.deepEqual(argumentsOf(pid), before);
+  } finally {
+    await stop();
+    home.remove();
+  }
+});

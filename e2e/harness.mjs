@@ -1,0 +1,230 @@
+// Whole-app test harness: the real quorvel binary, started by WebKitWebDriver under the
+// test-only automation switch, with a throw-away HOME and XDG folders per test. Every
+// e2e/*.test.mjs file becomes one ctest entry (e2e/CMakeLists.txt) run under
+// xvfb-run -a dbus-run-session; the update test goes in e2e/update.test.mjs the same way (pass
+// env: { QUORVEL_DISABLE_UPDATER: '0' } to startApp to keep the updater on).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer, connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Builder } from 'selenium-webdriver';
+
+export const APP_BINARY =
+  process.env.QUORVEL_BINARY ?? join(import.meta.dirname, '..', 'build', 'quorvel');
+
+export function makeHome() {
+  const root = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
+  return {
+    root,
+    dataDir: join(root, 'data', 'app.quorvel.desktop'),
+    env: {
+      HOME: root,
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_CONFIG_HOME: join(root, 'config'),
+      XDG_CACHE_HOME: join(root, 'cache'),
+    },
+    remove() {
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const open = await new Promise((resolve) => {
+      const socket = connect(port, '127.0.0.1');
+      socket.once('connect', () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.once('error', () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+// Processes started with this home (the app and its web processes), found by their environment.
+function processesOf(home) {
+  const marker = `HOME=${home.root}\0`;
+  const pids = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (readFileSync(`/proc/${name}/environ`, 'latin1').includes(marker)) pids.push(Number(name));
+    } catch {
+      // gone already, or not ours to read
+    }
+  }
+  return pids;
+}
+
+/** Waits until no process of this home is left (the app has ended). */
+export async function waitForAppExit(home, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const left = processesOf(home).filter((pid) => pid !== process.pid);
+    if (left.length === 0) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('the app did not end');
+}
+
+function killAll(home) {
+  for (const pid of processesOf(home)) {
+    if (pid === process.pid) continue;
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // ended meanwhile
+    }
+  }
+}
+
+/**
+ * Starts the app for one session. `env` is added to the app's environment (through the
+ * driver, which starts the app). `automationSwitch: false` starts it as a user would, without
+ * the test-only switch. Answers { driver, stop }; rejects when no session starts in time.
+ */
+export async function startApp(
+  home,
+  { args = [], env = {}, automationSwitch = true, sessionTimeoutMs = 20000 } = {},
+) {
+  const port = await freePort();
+  const switchEnv = automationSwitch ? { QUORVEL_TEST_AUTOMATION: '1' } : {};
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, ...home.env, QUORVEL_DISABLE_UPDATER: '1', ...env, ...switchEnv },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  // What the driver and the app it started write (the app's standard error included).
+  let output = '';
+  driverProcess.stdout.on('data', (chunk) => (output += chunk));
+  driverProcess.stderr.on('data', (chunk) => (output += chunk));
+  try {
+    await waitForPort(port, 10000);
+    const session = new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: 'quorvel',
+        'webkitgtk:browserOptions': {
+          binary: APP_BINARY,
+          args: [...(automationSwitch ? ['--test-automation'] : []), ...args],
+        },
+      })
+      .build();
+    let timer;
+    const driver = await Promise.race([
+      session,
+      new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('no WebDriver session')), sessionTimeoutMs);
+      }),
+    ]).finally(() => clearTimeout(timer));
+    let stopped = false;
+    const stop = async () => {
+      if (stopped) return;
+      stopped = true;
+      try {
+        await driver.quit();
+      } catch {
+        // the session may be gone already (the app restarted or ended)
+      }
+      driverProcess.kill('SIGTERM');
+      try {
+        await waitForAppExit(home, 5000);
+      } catch {
+        killAll(home);
+        await waitForAppExit(home);
+      }
+    };
+    return { driver, stop, output: () => output };
+  } catch (error) {
+    driverProcess.kill('SIGKILL');
+    killAll(home);
+    await waitForAppExit(home);
+    throw error;
+  }
+}
+
+/** The pid of the app itself (the process of this home running the app binary). */
+export function appPid(home) {
+  return processesOf(home).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, 'latin1').split('\0')[0] === APP_BINARY;
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** The arguments a process runs with. */
+export function argumentsOf(pid) {
+  return readFileSync(`/proc/${pid}/cmdline`, 'latin1').split('\0').slice(0, -1);
+}
+
+/** Calls a command through the page's internals object; answers { ok, value } or { ok, error }. */
+export async function invoke(driver, cmd, args = {}) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__QUORVEL_INTERNALS__.invoke(arguments[0], arguments[1]).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error) }));`,
+    cmd,
+    args,
+  );
+}
+
+/** Waits until the page's internals object exists (the page has started). */
+export async function waitForShell(driver, timeoutMs = 10000) {
+  await driver.wait(
+    () => driver.executeScript('return Boolean(window.__QUORVEL_INTERNALS__)'),
+    timeoutMs,
+    'the page never got the internals object',
+  );
+}
+
+/** Starts recording the page's events of that name into window.__e2eEvents[name]. */
+export async function record(driver, event) {
+  const answer = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const name = arguments[0];
+     const shell = window.__QUORVEL_INTERNALS__;
+     window.__e2eEvents = window.__e2eEvents || {};
+     window.__e2eEvents[name] = [];
+     const handler = shell.transformCallback((e) => window.__e2eEvents[name].push(e.payload));
+     shell.invoke('plugin:event|listen', { event: name, target: { kind: 'Any' }, handler }).then(
+       () => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`,
+    event,
+  );
+  if (!answer.ok) throw new Error(`listen ${event}: ${answer.error}`);
+}
+
+/** Waits for at least one recorded event of that name; answers the payloads. */
+export async function waitForEvents(driver, event, timeoutMs = 5000) {
+  let payloads = [];
+  await driver.wait(
+    async () => {
+      payloads = await driver.executeScript(
+        'return (window.__e2eEvents && window.__e2eEvents[arguments[0]]) || []',
+        event,
+      );
+      return payloads.length > 0;
+    },
+    timeoutMs,
+    `the page never received ${event}`,
+  );
+  return payloads;
+}

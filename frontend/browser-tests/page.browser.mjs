@@ -1,0 +1,253 @@
+// The built page in Debian's chromium, served like the shell serves its asset table.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { resolveAsset, startStaticServer } from './staticServer.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = resolve(
+  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
+);
+const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
+const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
+
+let server;
+let profileDir;
+let context;
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
+  server = await startStaticServer(pageDir);
+  profileDir = await mkdtemp(join(tmpdir(), 'quorvel-browser-'));
+  context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: chromiumPath,
+    headless: true,
+    chromiumSandbox: false,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  // No network in tests: the web-font service is unreachable, as it may be for a user.
+  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+});
+
+after(async () => {
+  await context?.close();
+  await server?.close();
+  if (profileDir) await rm(profileDir, { recursive: true, force: true });
+});
+
+async function openPage(path, { storage = {}, colorScheme = 'dark', shell = null } = {}) {
+  const page = await context.newPage();
+  const errors = [];
+  const consoleLines = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => consoleLines.push(`${message.type()}: ${message.text()}`));
+  await page.emulateMedia({ colorScheme });
+  await page.addInitScript(
+    ({ storage, shell, fakeShellScript }) => {
+      if (location.protocol === 'http:') {
+        localStorage.clear();
+        for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+      }
+      if (shell) {
+        (0, eval)(fakeShellScript);
+        window.__installFakeShell(shell);
+      }
+      // The first animation frame comes before the first paint.
+      requestAnimationFrame(() => {
+        const root = document.documentElement;
+        window.__firstFrame = {
+          theme: root.getAttribute('data-theme'),
+          scale: root.getAttribute('data-scale'),
+          background: document.body ? getComputedStyle(document.body).backgroundColor : null,
+        };
+      });
+    },
+    { storage, shell, fakeShellScript },
+  );
+  const response = await page.goto(server.url + path);
+  return { page, errors, consoleLines, response };
+}
+
+describe('asset lookup of the test server', () => {
+  it('follows the shell lookup order', async () => {
+    const index = join(pageDir, 'index.html');
+    assert.equal(await resolveAsset(pageDir, '/index.html/'), index);
+    assert.equal(await resolveAsset(pageDir, '/empty-states'), index);
+    assert.equal(await resolveAsset(pageDir, '/FAVICON.PNG'), index);
+    assert.equal(await resolveAsset(pageDir, '/favicon.png'), join(pageDir, 'favicon.png'));
+    assert.equal(await resolveAsset(pageDir, '/../../etc/passwd'), index);
+  });
+});
+
+describe('the page in a plain browser', () => {
+  it('starts in browser mode with its title bar and no native objects', async () => {
+    const { page, errors, response } = await openPage('/');
+    assert.equal(response.status(), 200);
+    await page.getByRole('navigation', { name: 'Workspace view' }).waitFor();
+    assert.equal(await page.title(), 'Quorvel');
+    const state = await page.evaluate(() => ({
+      internals: '__QUORVEL_INTERNALS__' in window,
+      bridge: '__QUORVEL_BRIDGE__' in window,
+      board: document.querySelector('[data-board-region]') !== null,
+      bodyFont: getComputedStyle(document.body).fontFamily,
+    }));
+    assert.deepEqual(
+      { internals: state.internals, bridge: state.bridge, board: state.board },
+      { internals: false, bridge: false, board: true },
+    );
+    assert.match(state.bodyFont, /DM Sans/);
+    // Window buttons stay drawn and do nothing outside the shell.
+    await page.getByRole('button', { name: 'Toggle sticky mode' }).click();
+    await page.getByRole('button', { name: 'Close window' }).click();
+    assert.equal(
+      await page.getByRole('button', { name: 'Toggle sticky mode' }).getAttribute('aria-pressed'),
+      'false',
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('loads the scribble marker font, whose markers take no width', async () => {
+    const { page } = await openPage('/');
+    await page.getByRole('navigation', { name: 'Workspace view' }).waitFor();
+    const result = await page.evaluate(async () => {
+      const faces = await document.fonts.load('16px QuorvelMarkdownGhost', '***===```');
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = '16px QuorvelMarkdownGhost, monospace';
+      return { faces: faces.length, width: context.measureText('***===```').width };
+    });
+    assert.equal(result.faces, 1);
+    assert.equal(result.width, 0);
+    await page.close();
+  });
+
+  it('applies a stored theme and scale before the first paint', async () => {
+    const { page } = await openPage('/', {
+      storage: { 'quorvel-theme': 'light', 'quorvel-ui-scale': 'large' },
+      colorScheme: 'dark',
+    });
+    await page.waitForFunction(() => window.__firstFrame !== undefined);
+    const first = await page.evaluate(() => window.__firstFrame);
+    assert.equal(first.theme, 'light');
+    assert.equal(first.scale, 'large');
+    await page.close();
+  });
+
+  it('falls back to the system preference and to the medium scale', async () => {
+    const { page } = await openPage('/', {
+      storage: { 'quorvel-theme': 'paper', 'quorvel-ui-scale': 'huge' },
+      colorScheme: 'light',
+    });
+    await page.waitForFunction(() => window.__firstFrame !== undefined);
+    const first = await page.evaluate(() => window.__firstFrame);
+    assert.deepEqual([first.theme, first.scale], ['light', 'medium']);
+    await page.close();
+  });
+
+  it('paints a transparent first frame for the glass theme', async () => {
+    const { page } = await openPage('/', { colorScheme: 'dark' });
+    await page.evaluate(() => localStorage.setItem('quorvel-theme', 'glass'));
+    // Only "light" and "dark" are read at start; glass comes from the settings store.
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'glass'));
+    const backgrounds = await page.evaluate(() => [
+      getComputedStyle(document.documentElement).backgroundColor,
+      getComputedStyle(document.body).backgroundColor,
+    ]);
+    assert.deepEqual(backgrounds, ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)']);
+    await page.close();
+  });
+
+  it('routes to the empty-state gallery on a reload of its path', async () => {
+    const { page, errors, response } = await openPage('/empty-states');
+    assert.match(response.headers()['content-type'], /text\/html/);
+    await page.reload();
+    await page.getByRole('heading', { level: 1, name: 'Empty State Gallery' }).waitFor();
+    const titles = await page.getByRole('heading', { level: 3 }).allTextContents();
+    assert.deepEqual(titles, ['Blissfully quiet', 'No notes yet', 'No results found']);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('shows the error page for an unknown route', async () => {
+    const { page } = await openPage('/no-such-page');
+    await page.getByRole('heading', { level: 1, name: '404' }).waitFor();
+    await page.close();
+  });
+});
+
+describe('the page under a stand-in shell', () => {
+  it('rejects a strict native call with the runtime text and logs it', async () => {
+    const { page, consoleLines } = await openPage('/', {
+      shell: {
+        get_always_on_top_state: true,
+        set_always_on_top_state: { error: 'main window not found' },
+        'plugin:window|is_maximized': false,
+      },
+    });
+    const sticky = page.getByRole('button', { name: 'Toggle sticky mode' });
+    await page.waitForFunction(
+      () =>
+        document
+          .querySelector('[aria-label="Toggle sticky mode"]')
+          ?.getAttribute('aria-pressed') === 'true',
+    );
+    await sticky.click();
+    await page.waitForFunction(
+      () => window.__fakeShell.calls.filter((c) => c.cmd === 'get_always_on_top_state').length >= 2,
+    );
+    assert.ok(
+      consoleLines.some((line) =>
+        line.startsWith('error: Failed to toggle always-on-top main window not found'),
+      ),
+      consoleLines.join('\n'),
+    );
+    assert.equal(await sticky.getAttribute('aria-pressed'), 'true');
+    const published = await page.evaluate(() => typeof window.__QUORVEL_BRIDGE__?.invoke);
+    assert.equal(published, 'function');
+    await page.close();
+  });
+
+  it('moves the window from the title bar surface only', async () => {
+    const { page } = await openPage('/', {
+      shell: {
+        'plugin:window|start_dragging': null,
+        'plugin:window|internal_toggle_maximize': null,
+      },
+    });
+    const header = page.locator('header.titlebar');
+    await header.waitFor();
+    await page.waitForFunction(() => window.__QUORVEL_BRIDGE__?.getCurrentWindow !== undefined);
+    const box = await header.boundingBox();
+    const commands = () =>
+      page.evaluate(() =>
+        window.__fakeShell.calls
+          .map((c) => c.cmd)
+          .filter((c) => /start_dragging|internal_toggle_maximize/.test(c)),
+      );
+    await page.getByRole('button', { name: 'Tasks' }).click();
+    assert.deepEqual(await commands(), []);
+    // A spot of the header right of the tabs, left of the buttons.
+    const spot = { x: box.x + box.width * 0.62, y: box.y + box.height / 2 };
+    await page.mouse.click(spot.x, spot.y);
+    await page.mouse.dblclick(spot.x, spot.y);
+    assert.deepEqual(await commands(), [
+      'plugin:window|start_dragging',
+      'plugin:window|start_dragging',
+      'plugin:window|internal_toggle_maximize',
+    ]);
+    await page.close();
+  });
+});

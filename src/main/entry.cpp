@@ -1,0 +1,113 @@
+#include "main/entry.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "lib/app_builder.h"
+#include "lib/system_paths.h"
+#include "main/data_dir.h"
+#include "main/dotenv.h"
+#include "shell/app.h"
+
+namespace quorvel::entry {
+
+namespace {
+
+struct ContextJob {
+  const std::function<shell::AppContext()>* make_context;
+  std::optional<shell::AppContext> context;
+  std::string failure;
+};
+
+void* build_context(void* raw) {
+  auto* job = static_cast<ContextJob*>(raw);
+  try {
+    job->context = (*job->make_context)();
+  } catch (const std::exception& error) {
+    job->failure = error.what();
+  } catch (...) {
+    job->failure = "unknown failure";
+  }
+  return nullptr;
+}
+
+int fatal(const std::string& message) {
+  std::cerr << message << std::endl;
+  return kFatalExitCode;
+}
+
+}  // namespace
+
+std::string quote_text(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned char>(c));
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+Result<shell::AppContext> build_context_on_thread(
+    const std::function<shell::AppContext()>& make_context) {
+  ContextJob job{&make_context, std::nullopt, {}};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_t thread;
+  int created = pthread_create(&thread, &attributes, build_context, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0)
+    return make_error(std::string("unable to create thread with 8MiB stack: ") +
+                      std::strerror(created));
+  pthread_setname_np(thread, "ctx-generate");
+  pthread_join(thread, nullptr);
+  if (!job.context)
+    return make_error("the generated application context failed during its creation: " +
+                      job.failure);
+  return std::move(*job.context);
+}
+
+int run_entry(int argc, char** argv, const EntryPlatform& platform) {
+  auto executable = lib::executable_path();
+  std::optional<std::filesystem::path> executable_dir;
+  if (executable && executable->has_parent_path()) executable_dir = executable->parent_path();
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  load_environment_files(executable_dir,
+                         ec ? std::nullopt : std::optional<std::filesystem::path>(cwd));
+
+  auto context = build_context_on_thread(platform.make_context);
+  if (!context) return fatal(context.error());
+
+  auto data_dir = determine_data_dir(executable, context->identifier);
+  if (!data_dir)
+    return fatal("failed to determine application data directory: " + quote_text(data_dir.error()));
+
+  auto builder = app::build_app(*data_dir);
+  auto app = std::move(builder).build(std::move(*context), platform.make_backend());
+  if (!app) return fatal("error while running application: " + app.error());
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  (*app)->set_restart_argv(std::move(arguments));
+  return (*app)->run();
+}
+
+}  // namespace quorvel::entry

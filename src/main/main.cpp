@@ -1,0 +1,37 @@
+// The quorvel executable: the entry function on the GTK backend with the embedded page.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/generate_context.h"
+#include "main/entry.h"
+#include "shell/gtk/automation_switch.h"
+#include "shell/gtk/gtk_backend.h"
+
+int main(int argc, char** argv) {
+  namespace gtk = quorvel::shell::gtk;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool automation =
+      gtk::automation_switch_on(arguments, std::getenv(gtk::kAutomationVariable));
+
+  // GTK reads no arguments of ours: deep links and the test switch stay untouched.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "quorvel: failed to open display (no X server; try xvfb-run)\n");
+    return 1;
+  }
+
+  quorvel::entry::EntryPlatform platform;
+  platform.make_context = [] { return quorvel::config::generate_context(); };
+  platform.make_backend = [automation]() -> std::unique_ptr<quorvel::shell::Backend> {
+    auto backend = gtk::GtkBackend::create(gtk::GtkBackendOptions{automation, {}});
+    if (!backend) {
+      std::fprintf(stderr, "quorvel: %s\n", backend.error().c_str());
+      std::exit(1);
+    }
+    return std::move(*backend);
+  };
+  return quorvel::entry::run_entry(argc, argv, platform);
+}

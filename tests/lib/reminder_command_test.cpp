@@ -1,0 +1,193 @@
+#include <chrono>
+#include <thread>
+
+#include "database/rfc3339.h"
+#include "lib/reminder/chime.h"
+#include "lib/reminder/memory.h"
+#include "tests/lib/app_fixture.h"
+
+namespace quorvel::testing {
+namespace {
+
+using shell::Json;
+
+std::string due_in(std::chrono::seconds offset) {
+  return database::format_rfc3339_utc(std::chrono::system_clock::now() + offset);
+}
+
+class ReminderCommandTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    build();
+  }
+  std::string create(const std::string& title, std::optional<std::string> due) {
+    Json args{{"title", title}};
+    if (due) args["dueDate"] = *due;
+    auto created = call("create_task_command", args);
+    EXPECT_TRUE(created.ok) << created.error;
+    return created.value["id"];
+  }
+  std::vector<Json> reminder_events() {
+    std::vector<Json> out;
+    for (const auto& e : backend->emitted())
+      if (e.event == "reminder-triggered") out.push_back(e.payload);
+    return out;
+  }
+  // Waits for the chime thread's closing line.
+  bool wait_for_log(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (events_log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+TEST_F(ReminderCommandTest, DeliversDueTasksOnceWithOneChime) {
+  std::string soon = create("Call Ada", due_in(std::chrono::minutes(10)));
+  std::string also = create("Send report", due_in(std::chrono::minutes(3)));
+  create("Later", due_in(std::chrono::hours(2)));
+  create("Undated", std::nullopt);
+
+  auto checked = call("check_due_tasks_command");
+  ASSERT_TRUE(checked.ok) << checked.error;
+  ASSERT_EQ(checked.value.size(), 2u);
+  std::set<std::string> ids{checked.value[0]["id"], checked.value[1]["id"]};
+  EXPECT_EQ(ids, (std::set<std::string>{soon, also}));
+  EXPECT_EQ(checked.value[0].size(), 10u);  // whole task records
+
+  ASSERT_EQ(backend->notifications().size(), 2u);
+  EXPECT_TRUE(backend->notifications()[0].body.starts_with("Due "));
+  auto events = reminder_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].size(), 3u);
+  EXPECT_EQ(events[0]["body"], backend->notifications()[0].body);
+  EXPECT_EQ(events[0]["title"], backend->notifications()[0].title);
+
+  std::string log = events_log();
+  auto triggered = [&](const std::string& line) {
+    std::size_t count = 0;
+    for (auto pos = log.find(line); pos != std::string::npos; pos = log.find(line, pos + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(triggered("native reminder sound triggered"), 1u);
+  EXPECT_EQ(triggered("reminder triggered | task_id=" + soon + " | lead=15 | seconds_until_due="), 1u);
+  EXPECT_EQ(triggered("reminder triggered | task_id=" + also + " | lead=15 | seconds_until_due="), 1u);
+  EXPECT_TRUE(wait_for_log("native reminder sound completed")) << events_log();
+
+  // The memory keeps them from being reminded again by the same lead.
+  auto memory = lib::parse_reminder_state(read_file(data_dir / "reminder_state.json"));
+  ASSERT_TRUE(memory.ok()) << memory.error();
+  EXPECT_EQ(memory->notified.size(), 2u);
+  EXPECT_EQ(memory->notified.at(soon).last_lead, 15);
+  auto again = call("check_due_tasks_command");
+  EXPECT_EQ(again.value, Json::array());
+  EXPECT_EQ(backend->notifications().size(), 2u);
+}
+
+TEST_F(ReminderCommandTest, ScheduleAndRepeatCommandsDriveTheCheck) {
+  create("Overdue", due_in(-std::chrono::minutes(10)));
+  EXPECT_EQ(call("check_due_tasks_command").value, Json::array());
+  EXPECT_EQ(call("set_reminder_repeat_interval_command", {{"minutes", 5}}).value, nullptr);
+  EXPECT_EQ(call("check_due_tasks_command").value.size(), 1u);
+  EXPECT_EQ(call("check_due_tasks_command", {{"keepOverdueReminders", false}}).value,
+            Json::array());
+  EXPECT_EQ(call("set_reminder_schedule_command", {{"schedule", "off"}}).value, nullptr);
+  EXPECT_EQ(call("check_due_tasks_command").value, Json::array());
+  EXPECT_EQ(read_file(data_dir / "reminder_state.json"), "{\n  \"notified\": {}\n}");
+}
+
+TEST_F(ReminderCommandTest, ACorruptMemoryFailsTheCheckAndIsLeftAlone) {
+  create("Soon", due_in(std::chrono::minutes(5)));
+  write_file(data_dir / "reminder_state.json", R"({"notified": {"x": {"last_lead": 5.5}}})");
+  auto checked = call("check_due_tasks_command");
+  EXPECT_FALSE(checked.ok);
+  EXPECT_TRUE(checked.error.starts_with(
+      "failed to parse reminder state: invalid type: map, expected a string at line 1"))
+      << checked.error;
+  EXPECT_TRUE(backend->notifications().empty());
+  EXPECT_EQ(read_file(data_dir / "reminder_state.json"), R"({"notified": {"x": {"last_lead": 5.5}}})");
+}
+
+TEST_F(ReminderCommandTest, ALegacyMemoryIsReadAndRewrittenInTheCurrentShape) {
+  std::string id = create("Soon", due_in(std::chrono::minutes(5)));
+  write_file(data_dir / "reminder_state.json", R"({"notified": {"gone": "2024-05-01T10:00:00Z"}})");
+  auto checked = call("check_due_tasks_command");
+  ASSERT_TRUE(checked.ok) << checked.error;
+  auto memory = lib::parse_reminder_state(read_file(data_dir / "reminder_state.json"));
+  ASSERT_TRUE(memory.ok());
+  EXPECT_FALSE(memory->notified.contains("gone"));
+  EXPECT_TRUE(memory->notified.contains(id));
+}
+
+TEST_F(ReminderCommandTest, AFailingNotificationIsLoggedAndDeliveryGoesOn) {
+  create("Soon", due_in(std::chrono::minutes(5)));
+  backend->fail_next("show_notification", "no notification daemon");
+  ::testing::internal::CaptureStderr();
+  auto checked = call("check_due_tasks_command");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(checked.ok) << checked.error;
+  EXPECT_EQ(checked.value.size(), 1u);
+  EXPECT_EQ(reminder_events().size(), 1u);
+  EXPECT_NE(err.find("[notification] failed to show notification: no notification daemon\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(events_log().find(" | failed to show notification: no notification daemon\n"),
+            std::string::npos);
+}
+
+TEST_F(ReminderCommandTest, ChimeCommandAnswersAtOnceAndLogsItsEnd) {
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("play_native_reminder_sound").value, nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  EXPECT_NE(events_log().find("native reminder sound triggered"), std::string::npos);
+  EXPECT_TRUE(wait_for_log("native reminder sound completed")) << events_log();
+}
+
+TEST(ChimeTest, EmbeddedSoundIsAnMp3AndPlaysToItsEnd) {
+  auto sound = lib::reminder_sound_bytes();
+  ASSERT_GT(sound.size(), 10000u);
+  EXPECT_TRUE(sound[0] == 'I' && sound[1] == 'D' && sound[2] == '3');
+  auto started = std::chrono::steady_clock::now();
+  auto played = lib::play_reminder_sound(sound, "fakesink");
+  EXPECT_TRUE(played.ok()) << played.error();
+  // The fake sink plays in real time: about 1.8 seconds.
+  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+}
+
+TEST(ChimeTest, FailuresNameTheirStep) {
+  auto no_output = lib::play_reminder_sound(lib::reminder_sound_bytes(), "no-such-sink");
+  EXPECT_TRUE(no_output.error().starts_with("failed to init audio output: ")) << no_output.error();
+  static const unsigned char garbage[2048] = {1, 2, 3};
+  auto undecodable = lib::play_reminder_sound(garbage, "fakesink");
+  EXPECT_TRUE(undecodable.error().starts_with("failed to decode reminder sound: "))
+      << undecodable.error();
+}
+
+TEST(ChimeTest, ThreadLogsTriggeredThenFailure) {
+  ::setenv("QUORVEL_AUDIO_SINK", "no-such-sink", 1);
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  auto requested = lib::play_native_reminder_sound([&](std::string_view line) {
+    std::lock_guard hold(mutex);
+    lines.emplace_back(line);
+  });
+  EXPECT_TRUE(requested.ok());
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard hold(mutex);
+      if (lines.size() == 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::lock_guard hold(mutex);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "native reminder sound triggered");
+  EXPECT_TRUE(lines[1].starts_with("native reminder sound failed: failed to init audio output: "))
+      << lines[1];
+  ::setenv("QUORVEL_AUDIO_SINK", "fakesink", 1);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
