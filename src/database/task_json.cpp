@@ -288,6 +288,9 @@ class TaskSink {
   explicit TaskSink(Top top) : top_(top) {}
 
   const std::string& error() const { return error_; }
+  // Bytes of the event that stopped reading which lie past the parser's error offset:
+  // the parser reports brackets and numbers at their first byte.
+  std::size_t error_token_length() const { return error_token_length_; }
   std::vector<Task>& tasks() { return tasks_; }
 
   // True when the next value is not one of the task's fields and may be skipped whole.
@@ -299,6 +302,7 @@ class TaskSink {
   bool Skipped() { return after_value(); }
 
   bool Null() {
+    error_token_length_ = 0;
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
       const Field f = current_field();
@@ -312,6 +316,7 @@ class TaskSink {
   }
 
   bool Bool(bool b) {
+    error_token_length_ = 0;
     const char* found = b ? "boolean `true`" : "boolean `false`";
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
@@ -325,6 +330,7 @@ class TaskSink {
   }
 
   bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+    error_token_length_ = length;
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     const Number n = classify_number(std::string_view(str, length));
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
@@ -343,6 +349,7 @@ class TaskSink {
   }
 
   bool String(const char* str, rapidjson::SizeType length, bool) {
+    error_token_length_ = 0;
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     const std::string_view text(str, length);
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
@@ -358,10 +365,17 @@ class TaskSink {
     return not_a_task_or_list("string " + quoted_debug(text));
   }
 
-  bool StartObject() { return start_container(true); }
-  bool StartArray() { return start_container(false); }
+  bool StartObject() {
+    error_token_length_ = 1;
+    return start_container(true);
+  }
+  bool StartArray() {
+    error_token_length_ = 1;
+    return start_container(false);
+  }
 
   bool Key(const char* str, rapidjson::SizeType length, bool) {
+    error_token_length_ = 0;
     if (skip_depth_ > 0) return true;
     const int index = field_index(std::string_view(str, length));
     if (index >= 0 && seen_[index]) {
@@ -372,6 +386,7 @@ class TaskSink {
   }
 
   bool EndObject(rapidjson::SizeType) {
+    error_token_length_ = 1;
     if (skip_depth_ > 0) return end_skipped();
     for (const Field f : {Field::kId, Field::kTitle, Field::kIsCompleted}) {
       if (!seen_[static_cast<int>(f)]) {
@@ -382,6 +397,7 @@ class TaskSink {
   }
 
   bool EndArray(rapidjson::SizeType) {
+    error_token_length_ = 1;
     if (skip_depth_ > 0) return end_skipped();
     if (frame_ == Frame::kList) {
       frame_ = Frame::kDone;
@@ -532,6 +548,7 @@ class TaskSink {
   int skip_depth_ = 0;
   std::vector<Task> tasks_;
   std::string error_;
+  std::size_t error_token_length_ = 0;
 };
 
 // Feeds a parsed value to the sink. Values that the sink ignores are not descended into.
@@ -639,8 +656,9 @@ Result<std::vector<Task>> read_text(std::string_view text, TaskSink::Top top) {
   const rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, sink);
   if (parsed) return std::move(sink.tasks());
 
-  const std::size_t offset = std::min(parsed.Offset(), text.size());
   const bool semantic = parsed.Code() == rapidjson::kParseErrorTermination;
+  const std::size_t offset =
+      std::min(parsed.Offset() + (semantic ? sink.error_token_length() : 0), text.size());
   std::size_t line = 1;
   std::size_t line_start = 0;
   for (std::size_t i = 0; i < offset; ++i) {

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#ifdef QUORVEL_HAVE_PLUGIN_UPDATER
+#include "shell/plugins/updater/updater_plugin.h"
+#endif
+
 #include "database/app_paths.h"
 #include "database/connection.h"
 #include "lib/app_data_source.h"
@@ -63,7 +67,12 @@ bool updater_disabled() {
 }
 
 Result<void> setup_app(shell::App& app) {
-  // The updater plug-in is added here (unless updater_disabled()) once the shell has one.
+#ifdef QUORVEL_HAVE_PLUGIN_UPDATER
+  if (!updater_disabled()) {
+    if (auto added = app.add_plugin(shell::plugins::updater::create()); !added)
+      std::cerr << "[updater] failed to initialise updater plugin: " << added.error() << std::endl;
+  }
+#endif
 
   {
     lib::AppDataSource source(app);

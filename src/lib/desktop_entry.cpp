@@ -4,6 +4,7 @@
 
 #include "lib/file_write.h"
 #include "lib/system_paths.h"
+#include "shell/paths.h"
 
 namespace quorvel::lib {
 
@@ -34,11 +35,16 @@ std::string exec_argument(const std::string& path) {
 std::string entry_value(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -72,13 +78,13 @@ Result<void> ensure_desktop_entry(const DesktopEntryInfo& info) {
 
 Result<void> ensure_start_menu_shortcut(const std::string& identifier,
                                         const std::string& product_name) {
-  auto executable = executable_path();
+  auto executable = shell::executable_path();
   if (!executable) return make_error(executable.error());
   if (!executable->has_parent_path()) return make_error("failed to resolve executable directory");
   // Notification daemons and window managers match the program to its desktop entry by
   // this name.
   g_set_prgname(identifier.c_str());
-  auto roaming = roaming_data_folder();
+  auto roaming = shell::roaming_data_dir();
   if (!roaming) return make_error("failed to resolve AppData directory");
   return ensure_desktop_entry(
       DesktopEntryInfo{identifier, product_name, *executable, *roaming / "applications"});

@@ -121,8 +121,8 @@ class Reader {
     node.text = std::string(text_.substr(start, pos_ - start));
     node.integer = integer;
     if (integer) {
-      auto [ptr, ec] = std::from_chars(node.text.data(), node.text.data() + node.text.size(),
-                                       node.int_value);
+      auto [ptr, ec] =
+          std::from_chars(node.text.data(), node.text.data() + node.text.size(), node.int_value);
       node.fits_i64 = ec == std::errc() && ptr == node.text.data() + node.text.size();
     }
     node.end = at_;
@@ -136,10 +136,14 @@ class Reader {
       char c = peek();
       advance();
       value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else return fail("invalid escape");
+      if (c >= '0' && c <= '9')
+        value |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        value |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        value |= static_cast<unsigned>(c - 'A' + 10);
+      else
+        return fail("invalid escape");
     }
     return value;
   }
@@ -180,14 +184,30 @@ class Reader {
       char e = peek();
       advance();
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           auto first = read_hex4();
           if (!first) return std::move(first).take_error();
@@ -288,7 +308,9 @@ class Reader {
 
 }  // namespace
 
-Result<Node> parse(std::string_view text) { return Reader(text).document(); }
+Result<Node> parse(std::string_view text) {
+  return Reader(text).document();
+}
 
 std::string with_position(std::string message, Position at) {
   return message + " at line " + std::to_string(at.line) + " column " + std::to_string(at.column);
@@ -297,14 +319,24 @@ std::string with_position(std::string message, Position at) {
 std::string type_error(const Node& found, std::string_view expected) {
   std::string what;
   switch (found.kind) {
-    case Node::Kind::Null: what = "null"; break;
-    case Node::Kind::Bool: what = found.boolean ? "boolean `true`" : "boolean `false`"; break;
+    case Node::Kind::Null:
+      what = "null";
+      break;
+    case Node::Kind::Bool:
+      what = found.boolean ? "boolean `true`" : "boolean `false`";
+      break;
     case Node::Kind::Number:
       what = (found.integer ? "integer `" : "floating point `") + found.text + "`";
       break;
-    case Node::Kind::String: what = "string \"" + found.text + "\""; break;
-    case Node::Kind::Array: what = "sequence"; break;
-    case Node::Kind::Object: what = "map"; break;
+    case Node::Kind::String:
+      what = "string \"" + found.text + "\"";
+      break;
+    case Node::Kind::Array:
+      what = "sequence";
+      break;
+    case Node::Kind::Object:
+      what = "map";
+      break;
   }
   return with_position("invalid type: " + what + ", expected " + std::string(expected), found.end);
 }

@@ -22,13 +22,13 @@ struct Node {
   enum class Kind { Null, Bool, Number, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::string text;  // string content, or the number as written
-  bool integer = false;           // a number without fraction or exponent
-  bool fits_i64 = false;          // an integer within the signed 64-bit range
+  std::string text;       // string content, or the number as written
+  bool integer = false;   // a number without fraction or exponent
+  bool fits_i64 = false;  // an integer within the signed 64-bit range
   std::int64_t int_value = 0;
-  std::vector<Node> items;                           // array elements
+  std::vector<Node> items;                            // array elements
   std::vector<std::pair<std::string, Node>> members;  // object members, in order
-  Position end;                                      // where reading stopped after it
+  Position end;                                       // where reading stopped after it
 };
 
 // Parses exactly one JSON value, optionally surrounded by blanks, tabs, line feeds and

@@ -23,7 +23,9 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(const std::string& user_a
   return std::unique_ptr<HttpClient>(new HttpClient(handle, user_agent));
 }
 
-HttpClient::~HttpClient() { curl_easy_cleanup(handle_); }
+HttpClient::~HttpClient() {
+  curl_easy_cleanup(handle_);
+}
 
 HeaderSet SupabaseClient::auth_headers() const {
   std::string value = "Bearer " + anon_key_;

@@ -20,8 +20,8 @@ std::size_t space_prefix(std::string_view s) {
   if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return 1;
   if (c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
   if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;
-  if (c == 0xE2 && b(1) == 0x80 && ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 ||
-                                    b(2) == 0xA9 || b(2) == 0xAF))
+  if (c == 0xE2 && b(1) == 0x80 &&
+      ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF))
     return 3;
   if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;
   if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;
@@ -55,15 +55,16 @@ Result<ParsedUrl> parse_absolute_url(std::string_view text) {
     url.scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
   for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == ' ') return make_error("invalid URL character");
+    if (static_cast<unsigned char>(c) < 0x20 || c == ' ')
+      return make_error("invalid URL character");
   url.normalized = url.scheme + std::string(text.substr(colon));
   if (!is_special(url.scheme)) return url;
 
   // Web schemes need a valid host; libcurl's parser checks it.
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
   if (!handle) return make_error("out of memory");
-  CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, url.normalized.c_str(),
-                                CURLU_NON_SUPPORT_SCHEME);
+  CURLUcode code =
+      curl_url_set(handle.get(), CURLUPART_URL, url.normalized.c_str(), CURLU_NON_SUPPORT_SCHEME);
   if (code != CURLUE_OK) return make_error(curl_url_strerror(code));
   char* host = nullptr;
   if (curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host) {

@@ -9,12 +9,18 @@
 namespace quorvel::entry {
 namespace {
 
-bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '.'; }
+bool name_start(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool name_char(char c) {
+  return name_start(c) || (c >= '0' && c <= '9') || c == '.';
+}
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -64,16 +70,29 @@ class LineReader {
       std::size_t pos = 1;
       while (pos < raw.size()) {
         char c = raw[pos];
-        if (c == '"') return rest_is_comment(raw.substr(pos + 1)) ? std::optional(out) : std::nullopt;
+        if (c == '"')
+          return rest_is_comment(raw.substr(pos + 1)) ? std::optional(out) : std::nullopt;
         if (c == '\\') {
           if (pos + 1 >= raw.size()) return std::nullopt;
           char e = raw[pos + 1];
           switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': case '"': case '$': case '\'': out += e; break;
-            default: return std::nullopt;
+            case 'n':
+              out += '\n';
+              break;
+            case 't':
+              out += '\t';
+              break;
+            case 'r':
+              out += '\r';
+              break;
+            case '\\':
+            case '"':
+            case '$':
+            case '\'':
+              out += e;
+              break;
+            default:
+              return std::nullopt;
           }
           pos += 2;
         } else if (c == '$') {

@@ -2,17 +2,16 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "lib/app_builder.h"
-#include "lib/system_paths.h"
-#include "main/data_dir.h"
 #include "main/dotenv.h"
 #include "shell/app.h"
+#include "shell/paths.h"
+#include "shell/startup.h"
 
 namespace quorvel::entry {
 
@@ -43,28 +42,6 @@ int fatal(const std::string& message) {
 
 }  // namespace
 
-std::string quote_text(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned char>(c));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 Result<shell::AppContext> build_context_on_thread(
     const std::function<shell::AppContext()>& make_context) {
   ContextJob job{&make_context, std::nullopt, {}};
@@ -86,7 +63,7 @@ Result<shell::AppContext> build_context_on_thread(
 }
 
 int run_entry(int argc, char** argv, const EntryPlatform& platform) {
-  auto executable = lib::executable_path();
+  auto executable = shell::executable_path();
   std::optional<std::filesystem::path> executable_dir;
   if (executable && executable->has_parent_path()) executable_dir = executable->parent_path();
   std::error_code ec;
@@ -97,13 +74,13 @@ int run_entry(int argc, char** argv, const EntryPlatform& platform) {
   auto context = build_context_on_thread(platform.make_context);
   if (!context) return fatal(context.error());
 
-  auto data_dir = determine_data_dir(executable, context->identifier);
-  if (!data_dir)
-    return fatal("failed to determine application data directory: " + quote_text(data_dir.error()));
+  auto data_dir = executable ? shell::determine_data_dir_for(*executable, context->identifier)
+                             : Result<std::filesystem::path>(make_error(executable.error()));
+  if (!data_dir) return fatal(shell::data_dir_fatal_message(data_dir.error()));
 
   auto builder = app::build_app(*data_dir);
   auto app = std::move(builder).build(std::move(*context), platform.make_backend());
-  if (!app) return fatal("error while running application: " + app.error());
+  if (!app) return fatal(shell::run_failed_message(app.error()));
 
   std::vector<std::string> arguments(argv, argv + argc);
   (*app)->set_restart_argv(std::move(arguments));

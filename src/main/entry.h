@@ -27,7 +27,4 @@ int run_entry(int argc, char** argv, const EntryPlatform& platform);
 Result<shell::AppContext> build_context_on_thread(
     const std::function<shell::AppContext()>& make_context);
 
-// A text as a quoted string, with quotes, backslashes and control characters escaped.
-std::string quote_text(std::string_view text);
-
 }  // namespace quorvel::entry

@@ -62,6 +62,7 @@ class AppFixture : public ::testing::Test {
     // The desktop entry and the roaming folder stay inside the test's folder.
     ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
     ::setenv("QUORVEL_AUDIO_SINK", "fakesink", 1);
+    ::setenv("QUORVEL_DISABLE_UPDATER", "1", 1);
     ::unsetenv("SUPABASE_URL");
     ::unsetenv("SUPABASE_ANON_KEY");
   }
@@ -114,7 +115,8 @@ class AppFixture : public ::testing::Test {
     for (int i = 0; i < 100; ++i) {
       std::string log = events_log();
       if (count(log, "native reminder sound triggered") ==
-          count(log, "native reminder sound completed") + count(log, "native reminder sound failed"))
+          count(log, "native reminder sound completed") +
+              count(log, "native reminder sound failed"))
         return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

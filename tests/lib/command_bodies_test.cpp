@@ -24,9 +24,10 @@ TEST_F(CommandBodiesTest, CreateChoosesRecurrenceAndInkByKeyPrecedence) {
   EXPECT_EQ(plain["recurrence"], "none");
   EXPECT_EQ(plain["ink"], nullptr);
   EXPECT_EQ(create({{"title", "a"}, {"recurrencePattern", "weekly"}})["recurrence"], "weekly");
-  EXPECT_EQ(create({{"title", "a"}, {"recurrence", "daily"}, {"recurrencePattern", "weekly"}})
-                ["recurrence"],
-            "daily");
+  EXPECT_EQ(
+      create(
+          {{"title", "a"}, {"recurrence", "daily"}, {"recurrencePattern", "weekly"}})["recurrence"],
+      "daily");
   EXPECT_EQ(create({{"title", "a"}, {"recurrence", ""}})["recurrence"], "");
   EXPECT_EQ(create({{"title", "a"}, {"ink", " ember "}})["ink"], " ember ");
   EXPECT_EQ(create({{"title", "a"}, {"ink", nullptr}, {"inkId", "sky"}})["ink"], "sky");
@@ -60,7 +61,8 @@ TEST_F(CommandBodiesTest, MetricMetadataIsStoredCompactWithSortedKeys) {
                  {{"kind", "task_created"}, {"metadata", {{"taskId", "t"}, {"ink", "é"}}}})
                 .value,
             nullptr);
-  EXPECT_TRUE(call("log_metric_event_command", {{"kind", "task_created"}, {"metadata", nullptr}}).ok);
+  EXPECT_TRUE(
+      call("log_metric_event_command", {{"kind", "task_created"}, {"metadata", nullptr}}).ok);
   auto blank = call("log_metric_event_command", {{"kind", "   "}});
   EXPECT_EQ(blank.error, "metric kind must not be empty");
   auto summary = call("get_metrics_summary_command");
@@ -110,8 +112,8 @@ TEST_F(CommandBodiesTest, WindowCommandsActOnMain) {
   EXPECT_EQ(call("minimize_window").value, nullptr);
   EXPECT_TRUE(backend->window("main")->state.minimized);
   EXPECT_EQ(call("close_window").value, nullptr);
-  for (const char* command : {"close_window", "minimize_window", "toggle_maximize_window",
-                              "get_always_on_top_state"})
+  for (const char* command :
+       {"close_window", "minimize_window", "toggle_maximize_window", "get_always_on_top_state"})
     EXPECT_EQ(call(command).error, "main window not found") << command;
   EXPECT_EQ(call("set_always_on_top_state", {{"value", true}}).error, "main window not found");
 }

@@ -44,11 +44,16 @@ TEST(DueCheckTest, LeadWindowEdges) {
     std::optional<std::int64_t> expected_lead;
   };
   const std::vector<Case> cases = {
-      {{15}, 900, 15}, {{15}, 901, std::nullopt}, {{15}, 0, 15},
+      {{15}, 900, 15},
+      {{15}, 901, std::nullopt},
+      {{15}, 0, 15},
       {{15}, -1, std::nullopt},  // a positive lead never applies after the due moment
       {{0}, 120, std::nullopt},  // beyond the window end of a largest lead 0
-      {{0}, -120, 0}, {{0}, 121, std::nullopt}, {{0}, -121, std::nullopt},
-      {{15, 10, 5, 0}, 200, 15}, {{15, 10, 5, 0}, -600, std::nullopt},
+      {{0}, -120, 0},
+      {{0}, 121, std::nullopt},
+      {{0}, -121, std::nullopt},
+      {{15, 10, 5, 0}, 200, 15},
+      {{15, 10, 5, 0}, -600, std::nullopt},
   };
   for (const auto& c : cases) {
     ReminderState memory;
@@ -95,8 +100,12 @@ TEST(DueCheckTest, OverdueTaskRepeatsOnlyWithRepeatsOn) {
   ASSERT_EQ(leads_of(due), std::vector<std::int64_t>{0});
   EXPECT_EQ(memory.notified.at("t").last_lead, 0);
   // Within the interval nothing fires; after it, the next repeat does.
-  EXPECT_TRUE(plan_due_reminders(tasks, memory, input({15, 10, 5, 0}, 5, {}, add_seconds(kNow, 299))).empty());
-  EXPECT_EQ(plan_due_reminders(tasks, memory, input({15, 10, 5, 0}, 5, {}, add_seconds(kNow, 300))).size(), 1u);
+  EXPECT_TRUE(
+      plan_due_reminders(tasks, memory, input({15, 10, 5, 0}, 5, {}, add_seconds(kNow, 299)))
+          .empty());
+  EXPECT_EQ(plan_due_reminders(tasks, memory, input({15, 10, 5, 0}, 5, {}, add_seconds(kNow, 300)))
+                .size(),
+            1u);
 }
 
 TEST(DueCheckTest, RepeatsKeepTheLastLeadUntilAndAfterTheDueMoment) {
@@ -104,7 +113,8 @@ TEST(DueCheckTest, RepeatsKeepTheLastLeadUntilAndAfterTheDueMoment) {
   ReminderState memory;
   std::vector<std::int64_t> fired;
   for (int minute = 0; minute < 18; ++minute) {
-    auto due = plan_due_reminders(tasks, memory, input({15}, 1, {}, add_seconds(kNow, minute * 60)));
+    auto due =
+        plan_due_reminders(tasks, memory, input({15}, 1, {}, add_seconds(kNow, minute * 60)));
     for (auto lead : leads_of(due)) fired.push_back(lead);
   }
   EXPECT_EQ(fired, std::vector<std::int64_t>(18, 15));

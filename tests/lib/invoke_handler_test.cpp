@@ -43,44 +43,56 @@ TEST_F(InvokeHandlerTest, RejectsBadArgumentsWithTheFirstFailingKey) {
       {"create_task_command", Json::object(),
        "invalid args `title` for command `create_task_command`: command create_task_command "
        "missing required key title"},
-      {"create_task_command", {{"title", nullptr}},
+      {"create_task_command",
+       {{"title", nullptr}},
        "invalid args `title` for command `create_task_command`: invalid type: null, expected a "
        "string"},
       {"create_task_command", Json::array(),
        "invalid args `title` for command `create_task_command`: command create_task_command "
        "missing required key title"},
-      {"create_task_command", {{"title", "x"}, {"dueDate", 5}},
+      {"create_task_command",
+       {{"title", "x"}, {"dueDate", 5}},
        "invalid args `dueDate` for command `create_task_command`: invalid type: integer `5`, "
        "expected a string"},
-      {"update_task_title_command", {{"title", 5}},
+      {"update_task_title_command",
+       {{"title", 5}},
        "invalid args `id` for command `update_task_title_command`: command "
        "update_task_title_command missing required key id"},
-      {"check_due_tasks_command", {{"keepOverdueReminders", "yes"}},
+      {"check_due_tasks_command",
+       {{"keepOverdueReminders", "yes"}},
        "invalid args `keepOverdueReminders` for command `check_due_tasks_command`: invalid type: "
        "string \"yes\", expected a boolean"},
-      {"set_reminder_repeat_interval_command", {{"minutes", 1.5}},
+      {"set_reminder_repeat_interval_command",
+       {{"minutes", 1.5}},
        "invalid args `minutes` for command `set_reminder_repeat_interval_command`: invalid type: "
        "floating point `1.5`, expected i64"},
-      {"set_reminder_repeat_interval_command", {{"minutes", 9223372036854775808ull}},
+      {"set_reminder_repeat_interval_command",
+       {{"minutes", 9223372036854775808ull}},
        "invalid args `minutes` for command `set_reminder_repeat_interval_command`: invalid value: "
        "integer `9223372036854775808`, expected i64"},
-      {"set_reminder_repeat_interval_command", {{"minutes", "5"}},
+      {"set_reminder_repeat_interval_command",
+       {{"minutes", "5"}},
        "invalid args `minutes` for command `set_reminder_repeat_interval_command`: invalid type: "
        "string \"5\", expected i64"},
       {"set_window_vibrancy", Json::object(),
        "invalid args `enabled` for command `set_window_vibrancy`: command set_window_vibrancy "
        "missing required key enabled"},
-      {"set_always_on_top_state", {{"value", 1}},
+      {"set_always_on_top_state",
+       {{"value", 1}},
        "invalid args `value` for command `set_always_on_top_state`: invalid type: integer `1`, "
        "expected a boolean"},
-      {"update_task_sort_order_command", {{"ids", {"a", 2}}},
+      {"update_task_sort_order_command",
+       {{"ids", {"a", 2}}},
        "invalid args `ids` for command `update_task_sort_order_command`: invalid type: integer "
        "`2`, expected a string"},
-      {"stop_demo_recording_command", {{"anything", 1}},
+      {"stop_demo_recording_command",
+       {{"anything", 1}},
        "Demo recorder is currently supported on macOS only."},
-      {"start_demo_recording_command", {{"label", "take 1"}},
+      {"start_demo_recording_command",
+       {{"label", "take 1"}},
        "Demo recorder is currently supported on macOS only."},
-      {"start_demo_recording_command", {{"label", false}},
+      {"start_demo_recording_command",
+       {{"label", false}},
        "invalid args `label` for command `start_demo_recording_command`: invalid type: boolean "
        "`false`, expected a string"},
   };
@@ -94,7 +106,8 @@ TEST_F(InvokeHandlerTest, RejectsBadArgumentsWithTheFirstFailingKey) {
 }
 
 TEST_F(InvokeHandlerTest, ABadTaskInTheCacheListNamesTheTaskReader) {
-  auto result = call("replace_task_cache_command", {{"tasks", Json::array({Json::array({"a", "Title"})})}});
+  auto result =
+      call("replace_task_cache_command", {{"tasks", Json::array({Json::array({"a", "Title"})})}});
   ASSERT_FALSE(result.ok);
   EXPECT_TRUE(result.error.starts_with(
       "invalid args `tasks` for command `replace_task_cache_command`: invalid length 2"))

@@ -1,5 +1,4 @@
 #include "lib/quick_capture/state.h"
-
 #include "shell/accelerator.h"
 #include "tests/lib/app_fixture.h"
 
@@ -34,7 +33,7 @@ TEST(QuickCaptureFileTest, ReadingRuleDefaultsToTrueForAnythingButAValidBoolean)
 TEST(QuickCaptureFileTest, FileReadingAndWriting) {
   auto dir = make_temp_dir();
   auto path = dir / "sub" / "quick-capture.json";
-  EXPECT_TRUE(lib::read_quick_capture_choice(path));  // missing
+  EXPECT_TRUE(lib::read_quick_capture_choice(path));                   // missing
   ASSERT_TRUE(lib::persist_quick_capture_settings(path, false).ok());  // creates "sub"
   EXPECT_EQ(read_file(path), "{\n  \"enabled\": false\n}");
   EXPECT_FALSE(lib::read_quick_capture_choice(path));
@@ -63,8 +62,7 @@ class QuickCaptureTest : public AppFixture {
  protected:
   shell::Accelerator accelerator() { return *shell::parse_accelerator("Ctrl+Shift+Space"); }
   bool registered() {
-    return backend->registered_shortcuts() ==
-           std::vector<std::string>{accelerator().to_string()};
+    return backend->registered_shortcuts() == std::vector<std::string>{accelerator().to_string()};
   }
   std::size_t triggered_events() {
     std::size_t n = 0;
@@ -85,9 +83,9 @@ TEST_F(QuickCaptureTest, StartUpRegistersAndAPressRevealsMain) {
   backend->window("main")->state.visible = false;
   backend->clear_records();
   EXPECT_TRUE(backend->press_shortcut(accelerator()));
-  EXPECT_EQ(backend->ops("main"), (std::vector<shell::WindowOp>{shell::WindowOp::unminimize,
-                                                                shell::WindowOp::show,
-                                                                shell::WindowOp::set_focus}));
+  EXPECT_EQ(backend->ops("main"),
+            (std::vector<shell::WindowOp>{shell::WindowOp::unminimize, shell::WindowOp::show,
+                                          shell::WindowOp::set_focus}));
   EXPECT_EQ(triggered_events(), 1u);
   EXPECT_EQ(count(events_log(), " | quick capture triggered | source=global-shortcut\n"), 1u);
 

@@ -68,12 +68,15 @@ TEST_F(ReminderCommandTest, DeliversDueTasksOnceWithOneChime) {
   std::string log = events_log();
   auto triggered = [&](const std::string& line) {
     std::size_t count = 0;
-    for (auto pos = log.find(line); pos != std::string::npos; pos = log.find(line, pos + 1)) ++count;
+    for (auto pos = log.find(line); pos != std::string::npos; pos = log.find(line, pos + 1))
+      ++count;
     return count;
   };
   EXPECT_EQ(triggered("native reminder sound triggered"), 1u);
-  EXPECT_EQ(triggered("reminder triggered | task_id=" + soon + " | lead=15 | seconds_until_due="), 1u);
-  EXPECT_EQ(triggered("reminder triggered | task_id=" + also + " | lead=15 | seconds_until_due="), 1u);
+  EXPECT_EQ(triggered("reminder triggered | task_id=" + soon + " | lead=15 | seconds_until_due="),
+            1u);
+  EXPECT_EQ(triggered("reminder triggered | task_id=" + also + " | lead=15 | seconds_until_due="),
+            1u);
   EXPECT_TRUE(wait_for_log("native reminder sound completed")) << events_log();
 
   // The memory keeps them from being reminded again by the same lead.
@@ -107,7 +110,8 @@ TEST_F(ReminderCommandTest, ACorruptMemoryFailsTheCheckAndIsLeftAlone) {
       "failed to parse reminder state: invalid type: map, expected a string at line 1"))
       << checked.error;
   EXPECT_TRUE(backend->notifications().empty());
-  EXPECT_EQ(read_file(data_dir / "reminder_state.json"), R"({"notified": {"x": {"last_lead": 5.5}}})");
+  EXPECT_EQ(read_file(data_dir / "reminder_state.json"),
+            R"({"notified": {"x": {"last_lead": 5.5}}})");
 }
 
 TEST_F(ReminderCommandTest, ALegacyMemoryIsReadAndRewrittenInTheCurrentShape) {

@@ -10,9 +10,9 @@ namespace {
 TEST(ReminderConfigTest, SchedulesMapToTheirLeadLists) {
   using Leads = std::vector<std::int64_t>;
   const std::vector<std::pair<std::string, Leads>> cases = {
-      {"off", {}},          {"tight", {5, 0}},   {"focused", {10, 5, 0}},
-      {"full", {15, 10, 5, 0}}, {"single", {15}}, {"", {15}},
-      {"OFF", {15}},        {" full", {15}},     {"full ", {15}},
+      {"off", {}},      {"tight", {5, 0}}, {"focused", {10, 5, 0}}, {"full", {15, 10, 5, 0}},
+      {"single", {15}}, {"", {15}},        {"OFF", {15}},           {" full", {15}},
+      {"full ", {15}},
   };
   auto config = default_reminder_config();
   EXPECT_EQ(read_leads(config), Leads{15});
@@ -25,8 +25,14 @@ TEST(ReminderConfigTest, SchedulesMapToTheirLeadLists) {
 
 TEST(ReminderConfigTest, RepeatIntervalIsClampedAndNonPositiveTurnsItOff) {
   const std::vector<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>> cases = {
-      {std::nullopt, std::nullopt}, {0, std::nullopt}, {-1, std::nullopt}, {1, 1},
-      {30, 30}, {31, 30}, {INT64_MAX, 30}, {INT64_MIN, std::nullopt},
+      {std::nullopt, std::nullopt},
+      {0, std::nullopt},
+      {-1, std::nullopt},
+      {1, 1},
+      {30, 30},
+      {31, 30},
+      {INT64_MAX, 30},
+      {INT64_MIN, std::nullopt},
   };
   auto config = default_reminder_config();
   ASSERT_TRUE(set_reminder_schedule(config, "tight").ok());
@@ -135,9 +141,10 @@ TEST(ReminderMemoryTest, FileRulesForMissingUnreadableAndFolders) {
             "failed to read reminder state: stream did not contain valid UTF-8");
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
-  EXPECT_TRUE(load_reminder_state_file(path).error().starts_with("failed to read reminder state: "));
-  EXPECT_TRUE(save_reminder_state_file(path, {}).error().starts_with(
-      "failed to write reminder state: "));
+  EXPECT_TRUE(
+      load_reminder_state_file(path).error().starts_with("failed to read reminder state: "));
+  EXPECT_TRUE(
+      save_reminder_state_file(path, {}).error().starts_with("failed to write reminder state: "));
   std::filesystem::remove_all(dir);
 }
 

@@ -8,31 +8,40 @@ using shell::Json;
 
 std::string describe_json(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + value.dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "bytes";
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Json::value_t::string:
+      return "string " + value.dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 
 std::string ArgReader::invalid(std::string_view key, std::string_view reason) const {
-  return "invalid args `" + std::string(key) + "` for command `" + call_.command + "`: " +
-         std::string(reason);
+  return "invalid args `" + std::string(key) + "` for command `" + call_.command +
+         "`: " + std::string(reason);
 }
 
 Error ArgReader::missing(std::string_view key) const {
-  return Error{invalid(key, "command " + call_.command + " missing required key " + std::string(key))};
+  return Error{
+      invalid(key, "command " + call_.command + " missing required key " + std::string(key))};
 }
 
 Error ArgReader::wrong_type(std::string_view key, const Json& found,
                             std::string_view expected) const {
-  return Error{invalid(key, "invalid type: " + describe_json(found) + ", expected " +
-                                std::string(expected))};
+  return Error{invalid(
+      key, "invalid type: " + describe_json(found) + ", expected " + std::string(expected))};
 }
 
 Result<const Json*> ArgReader::member(std::string_view key) const {

@@ -23,6 +23,26 @@ namespace {
 using shell::Json;
 using Body = std::function<Result<Json>(shell::App&, const shell::Invocation&)>;
 
+Json optional_json(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
+
+// The task's object form, built directly (a long list is answered often).
+Json task_json(const database::Task& task) {
+  Json object = Json::object();
+  object["id"] = task.id;
+  object["title"] = task.title;
+  object["due_date"] = optional_json(task.due_date);
+  object["is_completed"] = task.is_completed;
+  object["completed_at"] = optional_json(task.completed_at);
+  object["created_at"] = task.created_at;
+  object["sort_order"] = task.sort_order;
+  object["recurrence"] = task.recurrence;
+  object["ink"] = optional_json(task.ink);
+  object["priority"] = task.priority;
+  return object;
+}
+
 // Answer forms.
 Result<Json> answer(Result<void> result) {
   if (!result) return std::move(result).take_error();
@@ -30,11 +50,13 @@ Result<Json> answer(Result<void> result) {
 }
 Result<Json> answer(Result<database::Task> result) {
   if (!result) return std::move(result).take_error();
-  return Json::parse(database::serialize_task(*result));
+  return task_json(*result);
 }
 Result<Json> answer(Result<std::vector<database::Task>> result) {
   if (!result) return std::move(result).take_error();
-  return Json::parse(database::serialize_tasks(*result));
+  Json list = Json::array();
+  for (const auto& task : *result) list.push_back(task_json(task));
+  return list;
 }
 Result<Json> answer(Result<std::string> result) {
   if (!result) return std::move(result).take_error();
@@ -46,8 +68,8 @@ Result<Json> answer(Result<bool> result) {
 }
 
 // Unwraps an argument or returns its rejection from the enclosing body.
-#define TAKE(var, expr)                       \
-  auto var##_arg = (expr);                    \
+#define TAKE(var, expr)                                     \
+  auto var##_arg = (expr);                                  \
   if (!var##_arg) return std::move(var##_arg).take_error(); \
   auto var = std::move(*var##_arg)
 
@@ -80,8 +102,7 @@ Body id_text_command(Result<database::Task> (*op)(const database::DataDirSource&
 }
 
 // An `id` plus the optional `dueDate`.
-Body id_due_command(Result<database::Task> (*op)(const database::DataDirSource&,
-                                                 const std::string&,
+Body id_due_command(Result<database::Task> (*op)(const database::DataDirSource&, const std::string&,
                                                  const std::optional<std::string>&)) {
   return [op](shell::App& app, const shell::Invocation& call) -> Result<Json> {
     ArgReader args(call);
@@ -117,8 +138,8 @@ const std::vector<Command>& command_table() {
          TAKE(pattern, args.optional_text("recurrencePattern"));
          TAKE(ink, args.optional_text("ink"));
          TAKE(ink_id, args.optional_text("inkId"));
-         return answer(create_task_command(AppDataSource(app), title, due, recurrence, pattern,
-                                           ink, ink_id));
+         return answer(
+             create_task_command(AppDataSource(app), title, due, recurrence, pattern, ink, ink_id));
        }},
       {"toggle_task_completion_command", id_command(database::toggle_task_completion)},
       {"update_task_title_command", id_text_command(database::update_task_title, "title")},
@@ -291,8 +312,10 @@ bool invoke_handler(shell::App& app, const shell::Invocation& call, shell::Respo
   auto found = index.find(call.command);
   if (found == index.end()) return false;
   auto result = (*found->second)(app, call);
-  if (result) responder.resolve(std::move(*result));
-  else responder.reject(result.error());
+  if (result)
+    responder.resolve(std::move(*result));
+  else
+    responder.reject(result.error());
   return true;
 }
 

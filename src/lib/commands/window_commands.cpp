@@ -84,7 +84,9 @@ Result<std::string> get_data_dir_command(shell::App& app) {
   return path_text(paths->data_dir);
 }
 
-void request_restart_command(shell::App& app) { app.request_restart(); }
+void request_restart_command(shell::App& app) {
+  app.request_restart();
+}
 
 Result<void> clear_mutation_queues_command(shell::App& app) {
   const auto* paths = app.try_state<database::AppPaths>();
@@ -93,8 +95,7 @@ Result<void> clear_mutation_queues_command(shell::App& app) {
     auto path = paths->data_dir / name;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
-    if (!std::filesystem::remove(path, ec) && ec &&
-        ec != std::errc::no_such_file_or_directory)
+    if (!std::filesystem::remove(path, ec) && ec && ec != std::errc::no_such_file_or_directory)
       return make_error(std::string("failed to remove mutation queue ") + name + ": " +
                         system_error_text(ec));
   }

@@ -25,12 +25,15 @@ shell::Json to_json(const QuickCaptureShortcutInfo& info) {
 Result<void> apply_quick_capture_registration(shell::App& app, const QuickCaptureState& state) {
   const bool wanted = quick_capture_enabled(state.enabled);
   auto registered = state.registered.lock();
-  if (registered.poisoned()) return make_error("failed to inspect quick capture registration state");
+  if (registered.poisoned())
+    return make_error("failed to inspect quick capture registration state");
   if (wanted == registered.value()) return {};
 
   auto* shortcuts = app.plugin_as<global_shortcut::GlobalShortcuts>(global_shortcut::kName);
   if (wanted) {
-    if (!shortcuts) return make_error("failed to register quick capture shortcut: global shortcuts are unavailable");
+    if (!shortcuts)
+      return make_error(
+          "failed to register quick capture shortcut: global shortcuts are unavailable");
     shell::App* handle = &app;
     auto done = shortcuts->register_shortcut(app, state.accelerator,
                                              [handle] { on_quick_capture_shortcut(*handle); });
@@ -38,7 +41,9 @@ Result<void> apply_quick_capture_registration(shell::App& app, const QuickCaptur
     registered.value() = true;
     return {};
   }
-  if (!shortcuts) return make_error("failed to unregister quick capture shortcut: global shortcuts are unavailable");
+  if (!shortcuts)
+    return make_error(
+        "failed to unregister quick capture shortcut: global shortcuts are unavailable");
   auto done = shortcuts->unregister_shortcut(app, state.accelerator);
   if (!done) return make_error("failed to unregister quick capture shortcut: " + done.error());
   registered.value() = false;
@@ -70,7 +75,8 @@ Result<void> reveal_main_window(shell::App& app) {
     if (auto done = window->unminimize(); !done)
       return make_error("failed to restore window: " + done.error());
   }
-  if (auto done = window->show(); !done) return make_error("failed to show window: " + done.error());
+  if (auto done = window->show(); !done)
+    return make_error("failed to show window: " + done.error());
   if (auto done = window->set_focus(); !done)
     return make_error("failed to focus window: " + done.error());
   return {};

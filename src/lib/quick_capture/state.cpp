@@ -52,8 +52,7 @@ Result<void> persist_quick_capture_settings(const std::filesystem::path& setting
     std::error_code ec;
     std::filesystem::create_directories(settings_path.parent_path(), ec);
     if (ec)
-      return make_error("failed to prepare quick capture settings: " +
-                        os_error_text(ec.value()));
+      return make_error("failed to prepare quick capture settings: " + os_error_text(ec.value()));
   }
   std::string text = std::string("{\n  \"enabled\": ") + (enabled ? "true" : "false") + "\n}";
   auto written = write_file_atomically(settings_path, text);

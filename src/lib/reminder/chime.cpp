@@ -72,7 +72,8 @@ Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::stri
   // 1. The output device.
   std::string sink_factory(sink_name);
   GstElement* raw_sink = gst_element_factory_make(sink_factory.c_str(), "output");
-  if (!raw_sink) return make_error("failed to init audio output: no audio output \"" + sink_factory + "\"");
+  if (!raw_sink)
+    return make_error("failed to init audio output: no audio output \"" + sink_factory + "\"");
   gst_object_ref_sink(raw_sink);
   ElementPtr sink(raw_sink);
   // Play in real time on every kind of output, test sinks included.
@@ -104,9 +105,9 @@ Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::stri
   // 4. Volume, and the chime fed from memory without a copy.
   g_object_set(volume, "volume", static_cast<gdouble>(kReminderSoundVolume), nullptr);
   g_object_set(source, "format", GST_FORMAT_BYTES, "is-live", FALSE, nullptr);
-  GstBuffer* buffer = gst_buffer_new_wrapped_full(
-      GST_MEMORY_FLAG_READONLY, const_cast<unsigned char*>(sound.data()), sound.size(), 0,
-      sound.size(), nullptr, nullptr);
+  GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY,
+                                                  const_cast<unsigned char*>(sound.data()),
+                                                  sound.size(), 0, sound.size(), nullptr, nullptr);
   gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
   gst_app_src_end_of_stream(GST_APP_SRC(source));
 
@@ -133,8 +134,10 @@ Result<void> play_native_reminder_sound(ChimeLog log) {
   try {
     std::thread([log = std::move(log)] {
       auto played = play_reminder_sound(reminder_sound_bytes(), audio_sink_name());
-      if (played) log("native reminder sound completed");
-      else log("native reminder sound failed: " + played.error());
+      if (played)
+        log("native reminder sound completed");
+      else
+        log("native reminder sound failed: " + played.error());
     }).detach();
   } catch (const std::system_error& error) {
     return make_error(std::string("failed to start the chime thread: ") + error.what());

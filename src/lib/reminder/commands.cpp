@@ -18,8 +18,8 @@ Result<std::filesystem::path> reminder_state_path(const shell::App& app) {
 
 Result<void> play_native_reminder_sound(const shell::App& app) {
   const auto* paths = app.try_state<database::AppPaths>();
-  auto source = std::make_shared<FixedDataSource>(
-      paths ? std::optional<database::AppPaths>(*paths) : std::nullopt);
+  auto source = std::make_shared<FixedDataSource>(paths ? std::optional<database::AppPaths>(*paths)
+                                                        : std::nullopt);
   return lib::play_native_reminder_sound(
       [source](std::string_view line) { database::append_event_log(*source, line); });
 }
@@ -60,10 +60,10 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
       database::append_event_log(source, line);
       std::cerr << "[notification] " << line << std::endl;
     }
-    database::append_event_log(source, "reminder triggered | task_id=" + task.id +
-                                           " | lead=" + std::to_string(reminder.lead) +
-                                           " | seconds_until_due=" +
-                                           std::to_string(reminder.seconds_until_due));
+    database::append_event_log(
+        source, "reminder triggered | task_id=" + task.id +
+                    " | lead=" + std::to_string(reminder.lead) +
+                    " | seconds_until_due=" + std::to_string(reminder.seconds_until_due));
     shell::Json payload = {{"title", task.title}, {"body", body}, {"taskId", task.id}};
     if (auto emitted = app.emit("reminder-triggered", payload); !emitted)
       return make_error("failed to emit reminder event: " + emitted.error());

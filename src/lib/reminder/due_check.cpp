@@ -20,7 +20,8 @@ std::vector<DueReminder> plan_due_reminders(const std::vector<database::Task>& t
   std::unordered_set<std::string> open_dated;
   for (const auto& task : tasks)
     if (!task.is_completed && task.due_date) open_dated.insert(task.id);
-  std::erase_if(memory.notified, [&](const auto& item) { return !open_dated.contains(item.first); });
+  std::erase_if(memory.notified,
+                [&](const auto& item) { return !open_dated.contains(item.first); });
 
   std::vector<std::int64_t> leads_desc = input.leads;
   std::sort(leads_desc.begin(), leads_desc.end(), std::greater<>());

@@ -16,7 +16,9 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap_year(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int days_in_month(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -44,7 +46,8 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
 }  // namespace
 
 Instant instant_from(std::chrono::system_clock::time_point time) {
-  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  auto nanos =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
   std::int64_t seconds = nanos / 1'000'000'000;
   std::int64_t rest = nanos % 1'000'000'000;
   if (rest < 0) {
@@ -55,9 +58,9 @@ Instant instant_from(std::chrono::system_clock::time_point time) {
 }
 
 std::chrono::system_clock::time_point to_time_point(Instant instant) {
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<
-                                               std::chrono::system_clock::duration>(
-      std::chrono::seconds(instant.seconds) + std::chrono::nanoseconds(instant.nanos)));
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(instant.seconds) + std::chrono::nanoseconds(instant.nanos)));
 }
 
 Instant add_seconds(Instant instant, std::int64_t seconds) {
@@ -109,8 +112,8 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
     int sign = text[pos] == '-' ? -1 : 1;
     ++pos;
     int oh, om;
-    if (!read_digits(text, pos, 2, oh) || !expect(text, pos, ':') || !read_digits(text, pos, 2, om) ||
-        oh > 23 || om > 59)
+    if (!read_digits(text, pos, 2, oh) || !expect(text, pos, ':') ||
+        !read_digits(text, pos, 2, om) || oh > 23 || om > 59)
       return std::nullopt;
     offset = sign * (oh * 3600 + om * 60);
   } else {
@@ -119,9 +122,9 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
   if (pos != text.size()) return std::nullopt;
   // A leap second counts as the last second of its minute.
   if (second == 60) second = 59;
-  std::int64_t seconds = days_from_civil(year, static_cast<unsigned>(month),
-                                         static_cast<unsigned>(day)) * 86400 +
-                         hour * 3600 + minute * 60 + second - offset;
+  std::int64_t seconds =
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+      hour * 3600 + minute * 60 + second - offset;
   return Instant{seconds, static_cast<std::int32_t>(nanos)};
 }
 

@@ -52,11 +52,13 @@ Result<ReminderEntry> read_entry(const Node& node) {
     }
     return entry;
   }
-  if (node.kind != Node::Kind::Object)
-    return Error{json::type_error(node, "struct ReminderEntry")};
+  if (node.kind != Node::Kind::Object) return Error{json::type_error(node, "struct ReminderEntry")};
   bool seen[3] = {false, false, false};
   for (const auto& [name, value] : node.members) {
-    int field = name == "due_iso" ? 0 : name == "last_lead" ? 1 : name == "last_repeat_iso" ? 2 : -1;
+    int field = name == "due_iso"           ? 0
+                : name == "last_lead"       ? 1
+                : name == "last_repeat_iso" ? 2
+                                            : -1;
     if (field < 0) continue;
     if (seen[field]) return duplicate(name, value);
     seen[field] = true;
@@ -117,13 +119,27 @@ void write_json_string(std::string& out, std::string_view text) {
   out += '"';
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buffer[8];
@@ -138,8 +154,10 @@ void write_json_string(std::string& out, std::string_view text) {
 }
 
 void write_optional_text(std::string& out, const std::optional<std::string>& text) {
-  if (text) write_json_string(out, *text);
-  else out += "null";
+  if (text)
+    write_json_string(out, *text);
+  else
+    out += "null";
 }
 
 }  // namespace
