@@ -11,6 +11,7 @@
 #include "shell/plugins/resources/resource_table.h"
 #include "shell/plugins/updater/atomic_install.h"
 #include "shell/plugins/updater/serial_worker.h"
+#include "shell/plugins/updater/test_overrides.h"
 #include "shell/plugins/updater/updater.h"
 
 namespace quorvel::shell::plugins::updater {
@@ -101,6 +102,11 @@ class UpdaterPlugin : public Plugin {
       }
     }
     settings_.current_version = app.context().version;
+    if (auto overrides = test_overrides_of_this_process()) {
+      settings_.endpoints = {overrides->endpoint};
+      settings_.pubkey = overrides->pubkey;
+      settings_.allow_loopback_http = true;
+    }
     // Resolved now: once an update replaced the file, /proc/self/exe names a deleted inode.
     if (settings_.install_target.empty()) {
       if (auto running = current_executable_path()) settings_.install_target = std::move(*running);
