@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import {
   chmodSync,
   copyFileSync,
+  existsSync,
   mkdtempSync,
   readFileSync,
   rmSync,
@@ -99,9 +100,11 @@ test('a signed update installs; a tampered package or another key is refused', a
   const otherKey = keyPair('other');
 
   const packageFile = join(work, 'quorvel-9.9.9');
+  // The "new release" tells where a restart lands: it records its arguments and ends.
   const packageBytes = Buffer.concat([
-    Buffer.from('#!/bin/sh\necho quorvel 9.9.9\n'),
+    Buffer.from('#!/bin/sh\necho "$@" > "$HOME/restarted-with"\nexit 0\n#'),
     Buffer.alloc(300000, 'q'),
+    Buffer.from('\n'),
   ]);
   writeFileSync(packageFile, packageBytes);
   const tampered = Buffer.from(packageBytes);
@@ -162,6 +165,17 @@ test('a signed update installs; a tampered package or another key is refused', a
     );
     assert.ok(readFileSync(binary).equals(packageBytes), 'the executable is the new release');
     assert.equal(statSync(binary).mode & 0o777, 0o755);
+
+    // Restarting starts the installed release with the same arguments.
+    await driver.executeScript(
+      "setTimeout(() => window.__QUORVEL_INTERNALS__.invoke('request_restart_command'), 50);",
+    );
+    const marker = join(home.root, 'restarted-with');
+    const deadline = Date.now() + 10000;
+    while (!existsSync(marker) && Date.now() < deadline)
+      await new Promise((r) => setTimeout(r, 50));
+    assert.ok(existsSync(marker), 'the new release did not start');
+    assert.match(readFileSync(marker, 'utf8'), /--test-automation/);
   } finally {
     await stop();
   }
