@@ -33,6 +33,13 @@ Result<fs::path> executable_path() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return make_error("failed to resolve executable path: " + ec.message());
+  // Once an update has replaced the file, the link names the old one as "{path} (deleted)";
+  // the path itself then holds the new program, which a restart must start.
+  constexpr std::string_view kDeleted = " (deleted)";
+  const std::string text = exe.string();
+  if (text.ends_with(kDeleted) && !fs::exists(exe, ec)) {
+    exe = text.substr(0, text.size() - kDeleted.size());
+  }
   return exe;
 }
 

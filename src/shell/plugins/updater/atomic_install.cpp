@@ -1,0 +1,138 @@
+#include "shell/plugins/updater/atomic_install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace quorvel::shell::plugins::updater {
+namespace {
+
+std::string errno_text() {
+  return std::strerror(errno);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+  int get() const { return fd_; }
+  bool close_checked() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Removes the temporary file unless it was renamed into place.
+class TempFile {
+ public:
+  explicit TempFile(std::string path) : path_(std::move(path)) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_error("failed to write update: " + errno_text());
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Result<void> read_back_equals(const std::string& path, std::string_view expected) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return make_error("failed to read back update: " + errno_text());
+  char buffer[1 << 16];
+  size_t offset = 0;
+  while (true) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_error("failed to read back update: " + errno_text());
+    }
+    if (n == 0) break;
+    auto chunk = std::string_view(buffer, static_cast<size_t>(n));
+    if (offset + chunk.size() > expected.size() || expected.substr(offset, chunk.size()) != chunk) {
+      return make_error("written update differs from the verified package");
+    }
+    offset += chunk.size();
+  }
+  if (offset != expected.size())
+    return make_error("written update differs from the verified package");
+  return {};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> current_executable_path() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return make_error("failed to locate the running executable: " + ec.message());
+  return path;
+}
+
+Result<void> replace_file_atomically(const std::filesystem::path& requested,
+                                     std::string_view bytes) {
+  // Replace the file a symbolic link points to, not the link.
+  std::error_code ec;
+  const auto target = std::filesystem::canonical(requested, ec);
+  if (ec) return make_error("failed to inspect " + requested.string() + ": " + ec.message());
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) {
+    return make_error("failed to inspect " + target.string() + ": " + errno_text());
+  }
+  if (!S_ISREG(info.st_mode)) return make_error(target.string() + " is not a regular file");
+
+  const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  std::string pattern = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.get() < 0)
+    return make_error("failed to create update file beside " + target.string() + ": " +
+                      errno_text());
+  TempFile temp(pattern);
+
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (::fchmod(fd.get(), info.st_mode & 07777) != 0) {
+    return make_error("failed to set the update's mode: " + errno_text());
+  }
+  if (::fsync(fd.get()) != 0) return make_error("failed to flush update: " + errno_text());
+  if (!fd.close_checked()) return make_error("failed to close update file: " + errno_text());
+  if (auto same = read_back_equals(temp.path(), bytes); !same) return same;
+
+  if (::rename(temp.path().c_str(), target.c_str()) != 0) {
+    return make_error("failed to replace " + target.string() + ": " + errno_text());
+  }
+  temp.release();
+  // Make the rename itself durable.
+  FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+  return {};
+}
+
+}  // namespace quorvel::shell::plugins::updater
