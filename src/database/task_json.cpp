@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "database/debug_text.h"
 #include "database/rfc3339.h"
 
 namespace quorvel::database {
@@ -221,40 +222,6 @@ int field_index(std::string_view key) {
   return -1;
 }
 
-std::string quoted_debug(std::string_view s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 // A number as read: an i64, an integer beyond i64 (but within u64), or anything else.
 struct Number {
   enum Kind { kI64, kBigInteger, kFloat } kind;
@@ -356,13 +323,13 @@ class TaskSink {
       const Field f = current_field();
       const Expect e = expect_of(f);
       if (e != Expect::kString && e != Expect::kOptionalString) {
-        return type_error("string " + quoted_debug(text), e);
+        return type_error("string " + debug_quoted(text), e);
       }
       store_text(f, text);
       mark_seen(f);
       return after_value();
     }
-    return not_a_task_or_list("string " + quoted_debug(text));
+    return not_a_task_or_list("string " + debug_quoted(text));
   }
 
   bool StartObject() {
@@ -689,7 +656,7 @@ std::string describe_value(const nlohmann::json& value) {
       return describe_number(classify_number(text));
     }
     case nlohmann::json::value_t::string:
-      return "string " + quoted_debug(value.get_ref<const std::string&>());
+      return "string " + debug_quoted(value.get_ref<const std::string&>());
     case nlohmann::json::value_t::object:
       return "map";
     case nlohmann::json::value_t::array:
