@@ -162,8 +162,8 @@ class Dataset {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
     app_ = std::make_unique<BenchApp>(dir_);
-    auto connection = open_connection(*app_);
-    if (!connection || !ensure_schema(*connection)) throw std::runtime_error("schema");
+    auto connection = open_with_schema(*app_);
+    if (!connection) throw std::runtime_error("schema");
     tasks_ = sample_tasks(count);
     raw_load(connection->handle(), tasks_);
   }
@@ -338,8 +338,8 @@ void BM_Parse_TasksJson(benchmark::State& state) {
 void BM_Store_OpenAndSchema(benchmark::State& state) {
   Dataset data(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto connection = open_connection(data.app());
-    if (!connection || !ensure_schema(*connection)) state.SkipWithError("open failed");
+    auto connection = open_with_schema(data.app());
+    if (!connection) state.SkipWithError("open failed");
   }
 }
 
@@ -400,10 +400,8 @@ double median_us(int samples, Fn&& fn) {
 // within 2 x the floor plus one connection with its schema check (itself < 0.5 ms).
 void check_goal(const char* allocator) {
   Dataset data(1000);
-  const double open = median_us(2000, [&] {
-    auto connection = open_connection(data.app());
-    if (connection) (void)ensure_schema(*connection);
-  });
+  const double open =
+      median_us(2000, [&] { benchmark::DoNotOptimize(open_with_schema(data.app())); });
   const double store = median_us(300, [&] { benchmark::DoNotOptimize(get_tasks(data.app())); });
   RawConnection raw(data.db_file());
   sqlite3_stmt* stmt = raw.prepare(kSelectAll);

@@ -46,26 +46,19 @@ Result<std::string> read_whole(int fd) {
   return bytes;
 }
 
-Result<Connection> open_ready(const DataDirSource& app) {
-  auto connection = open_connection(app);
-  if (!connection) return connection;
-  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
-  return connection;
-}
-
 }  // namespace
 
 Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
+  auto dir = resolve_data_dir(app);
+  if (!dir) return std::move(dir).take_error();
   std::vector<Task> tasks;
   {
-    auto connection = open_ready(app);
+    auto connection = open_with_schema(*dir);
     if (!connection) return std::move(connection).take_error();
     auto listed = fetch_all_tasks(*connection);
     if (!listed) return std::move(listed).take_error();
     tasks = std::move(*listed);
   }
-  auto dir = resolve_data_dir(app);
-  if (!dir) return std::move(dir).take_error();
   const std::filesystem::path path = *dir / kTasksFileName;
   if (auto failure = write_file_atomically(path, serialize_tasks_pretty(tasks))) {
     return Error{(failure->stage == WriteStage::kCreate ? "failed to create export file: "
@@ -76,10 +69,10 @@ Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
 }
 
 Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
-  auto connection = open_ready(app);
-  if (!connection) return std::move(connection).take_error();
   auto dir = resolve_data_dir(app);
   if (!dir) return std::move(dir).take_error();
+  auto connection = open_with_schema(*dir);
+  if (!connection) return std::move(connection).take_error();
   const std::filesystem::path path = *dir / kTasksFileName;
 
   struct stat info {};

@@ -38,14 +38,6 @@ constexpr std::string_view kUpsertCached =
     "completed_at = excluded.completed_at, created_at = excluded.created_at, "
     "sort_order = excluded.sort_order, recurrence = excluded.recurrence, ink = excluded.ink";
 
-// The common frame of every operation: a fresh connection with the schema in place.
-Result<Connection> open_ready(const DataDirSource& app) {
-  auto connection = open_connection(app);
-  if (!connection) return connection;
-  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
-  return connection;
-}
-
 struct Now {
   std::string text;
   std::int64_t micros;
@@ -60,7 +52,7 @@ Now take_now() {
 template <typename Bind>
 Result<Task> change_and_reread(const DataDirSource& app, const std::string& id,
                                std::string_view sql, std::string_view error_prefix, Bind bind) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   sqlite3* db = connection->handle();
   auto stmt = prepare(db, sql, error_prefix);
@@ -87,7 +79,7 @@ Result<Task> insert_new(Connection& connection, const Task& values, std::string_
 }
 
 Result<void> run_plain(const DataDirSource& app, const char* sql, std::string_view error_prefix) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   return exec(connection->handle(), sql, error_prefix);
 }
@@ -124,7 +116,7 @@ Result<Task> fetch_task(Connection& connection, const std::string& id) {
 }
 
 Result<std::vector<Task>> get_tasks(const DataDirSource& app) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   return fetch_all_tasks(*connection);
 }
@@ -135,7 +127,7 @@ Result<Task> insert_task(const DataDirSource& app, const std::string& title,
                          const std::optional<std::string>& ink) {
   append_event_log(app,
                    "create_task title=\"" + title + "\" due_date=" + debug_optional_text(due_date));
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   const Now now = take_now();
   Task values;
@@ -151,7 +143,7 @@ Result<Task> insert_task(const DataDirSource& app, const std::string& title,
 }
 
 Result<void> delete_task(const DataDirSource& app, const std::string& id) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   sqlite3* db = connection->handle();
   auto stmt = prepare(db, "DELETE FROM tasks WHERE id = ?1", "failed to delete task: ");
@@ -201,7 +193,7 @@ Result<Task> update_task_priority(const DataDirSource& app, const std::string& i
 }
 
 Result<Task> toggle_task_completion(const DataDirSource& app, const std::string& id) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   auto current = fetch_task(*connection, id);
   if (!current) return current;
@@ -256,7 +248,7 @@ Result<Task> reschedule_recurring_task(const DataDirSource& app, const std::stri
 }
 
 Result<Task> duplicate_task(const DataDirSource& app, const std::string& id) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   auto source = fetch_task(*connection, id);
   if (!source) return source;
@@ -270,7 +262,7 @@ Result<Task> duplicate_task(const DataDirSource& app, const std::string& id) {
 }
 
 Result<void> update_task_sort_order(const DataDirSource& app, const std::vector<std::string>& ids) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   sqlite3* db = connection->handle();
   constexpr std::string_view kPrefix = "failed to update sort order: ";
@@ -290,7 +282,7 @@ Result<void> update_task_sort_order(const DataDirSource& app, const std::vector<
 }
 
 Result<void> replace_cached_tasks(const DataDirSource& app, const std::vector<Task>& tasks) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   return replace_all_tasks(
       connection->handle(), tasks,
