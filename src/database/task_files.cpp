@@ -13,14 +13,11 @@
 #include "database/task_json.h"
 #include "database/task_queries.h"
 #include "database/task_replace.h"
+#include "database/task_sql.h"
 #include "database/utf8.h"
 
 namespace quorvel::database {
 namespace {
-
-constexpr std::string_view kImportInsert =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 
 std::string system_message(int error) {
   return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
@@ -93,7 +90,7 @@ Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
           connection->handle(), *tasks,
           ReplacePrefixes{"failed to start transaction: ", "failed to insert imported task: ",
                           "failed to commit imported tasks: "},
-          kImportInsert);
+          kInsertImportedTask);
       !replaced) {
     return std::move(replaced).take_error();
   }

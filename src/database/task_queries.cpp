@@ -9,34 +9,12 @@
 #include "database/sqlite_statement.h"
 #include "database/task_replace.h"
 #include "database/task_row.h"
+#include "database/task_sql.h"
 #include "database/text_trim.h"
 #include "database/uuid.h"
 
 namespace quorvel::database {
 namespace {
-
-constexpr std::string_view kSelectAll =
-    "SELECT id, title, due_date, is_completed, completed_at, created_at, sort_order, recurrence, "
-    "ink, priority FROM tasks ORDER BY is_completed ASC, "
-    "CASE WHEN due_date IS NULL THEN 1 ELSE 0 END, "
-    "CASE WHEN due_date IS NULL AND is_completed = 0 THEN sort_order "
-    "WHEN due_date IS NULL THEN datetime(created_at) ELSE datetime(due_date) END, "
-    "datetime(created_at) DESC";
-
-constexpr std::string_view kSelectOne =
-    "SELECT id, title, due_date, is_completed, completed_at, created_at, sort_order, recurrence, "
-    "ink, priority FROM tasks WHERE id = ?1";
-
-constexpr std::string_view kInsert =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink, priority) VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5, ?6, ?7, ?8)";
-
-constexpr std::string_view kUpsertCached =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(id) DO UPDATE SET "
-    "title = excluded.title, due_date = excluded.due_date, is_completed = excluded.is_completed, "
-    "completed_at = excluded.completed_at, created_at = excluded.created_at, "
-    "sort_order = excluded.sort_order, recurrence = excluded.recurrence, ink = excluded.ink";
 
 struct Now {
   std::string text;
@@ -64,7 +42,7 @@ Result<Task> change_and_reread(const DataDirSource& app, const std::string& id,
 
 Result<Task> insert_new(Connection& connection, const Task& values, std::string_view error_prefix) {
   sqlite3* db = connection.handle();
-  auto stmt = prepare(db, kInsert, error_prefix);
+  auto stmt = prepare(db, kInsertNewTask, error_prefix);
   if (!stmt) return std::move(stmt).take_error();
   stmt->bind(1, values.id);
   stmt->bind(2, values.title);
@@ -88,7 +66,7 @@ Result<void> run_plain(const DataDirSource& app, const char* sql, std::string_vi
 
 Result<std::vector<Task>> fetch_all_tasks(Connection& connection) {
   sqlite3* db = connection.handle();
-  auto stmt = prepare(db, kSelectAll, "failed to prepare fetch statement: ");
+  auto stmt = prepare(db, kSelectAllTasks, "failed to prepare fetch statement: ");
   if (!stmt) return std::move(stmt).take_error();
   std::vector<Task> tasks;
   int rc;
@@ -104,7 +82,7 @@ Result<std::vector<Task>> fetch_all_tasks(Connection& connection) {
 Result<Task> fetch_task(Connection& connection, const std::string& id) {
   sqlite3* db = connection.handle();
   const std::string prefix = "failed to load task with id " + id + ": ";
-  auto stmt = prepare(db, kSelectOne, prefix);
+  auto stmt = prepare(db, kSelectTaskById, prefix);
   if (!stmt) return std::move(stmt).take_error();
   stmt->bind(1, id);
   const int rc = sqlite3_step(stmt->get());
@@ -288,7 +266,7 @@ Result<void> replace_cached_tasks(const DataDirSource& app, const std::vector<Ta
       connection->handle(), tasks,
       ReplacePrefixes{"failed to start cache sync transaction: ", "failed to upsert cached task: ",
                       "failed to commit cached tasks: "},
-      kUpsertCached);
+      kUpsertCachedTask);
 }
 
 }  // namespace quorvel::database
