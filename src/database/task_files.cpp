@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "database/connection.h"
 #include "database/file_write.h"
@@ -18,10 +17,6 @@
 
 namespace quorvel::database {
 namespace {
-
-std::string system_message(int error) {
-  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
 
 // Reads the whole file; the error is the system's message.
 Result<std::string> read_whole(int fd) {
