@@ -45,7 +45,6 @@ export const DEFAULT_WINDOW_STATE: WindowState = {
 
 let current: WindowState = { ...DEFAULT_WINDOW_STATE };
 let publish: (value: WindowState) => void = () => {};
-let storePromise: Promise<KeyValueStore> | null = null;
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
 let trackingStarted = false;
 
@@ -63,8 +62,7 @@ function setCurrent(next: WindowState): void {
 }
 
 function stateStore(): Promise<KeyValueStore> {
-  storePromise ??= openStore(WINDOW_STATE_FILE);
-  return storePromise;
+  return openStore(WINDOW_STATE_FILE);
 }
 
 export function matchWindowPreset(width: number, height: number): WindowPresetKey | null {
