@@ -1,4 +1,4 @@
-// The task store against the floor: the same SQL through raw SQLite calls on one kept
+// The task store against the floor: the same SQL (task_sql.h) through raw SQLite calls on one kept
 // connection with statements prepared once. Prints a side-by-side table of both after
 // the usual benchmark output.
 #include <benchmark/benchmark.h>
@@ -15,12 +15,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/connection.h"
 #include "database/task_files.h"
 #include "database/task_json.h"
 #include "database/task_queries.h"
+#include "database/task_sql.h"
 
 namespace {
 
@@ -37,23 +39,6 @@ class BenchApp : public DataDirSource {
  private:
   AppPaths paths_;
 };
-
-constexpr const char* kSelectAll =
-    "SELECT id, title, due_date, is_completed, completed_at, created_at, sort_order, recurrence, "
-    "ink, priority FROM tasks ORDER BY is_completed ASC, "
-    "CASE WHEN due_date IS NULL THEN 1 ELSE 0 END, "
-    "CASE WHEN due_date IS NULL AND is_completed = 0 THEN sort_order "
-    "WHEN due_date IS NULL THEN datetime(created_at) ELSE datetime(due_date) END, "
-    "datetime(created_at) DESC";
-constexpr const char* kSelectOne =
-    "SELECT id, title, due_date, is_completed, completed_at, created_at, sort_order, recurrence, "
-    "ink, priority FROM tasks WHERE id = ?1";
-constexpr const char* kInsert =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink, priority) VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5, ?6, ?7, ?8)";
-constexpr const char* kImportInsert =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 
 // A realistic mix: some dated, some completed, inks on a third.
 std::vector<Task> sample_tasks(int count) {
@@ -93,9 +78,10 @@ struct RawConnection {
     sqlite3_busy_timeout(db, 5000);
   }
   ~RawConnection() { sqlite3_close(db); }
-  sqlite3_stmt* prepare(const char* sql) {
+  sqlite3_stmt* prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db, "prepare");
+    check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr), db,
+          "prepare");
     return stmt;
   }
   void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
@@ -113,7 +99,9 @@ void bind_text(sqlite3_stmt* stmt, int index, const std::optional<std::string>& 
 void raw_load(sqlite3* db, const std::vector<Task>& tasks) {
   check(sqlite3_exec(db, "BEGIN; DELETE FROM tasks;", nullptr, nullptr, nullptr), db, "begin");
   sqlite3_stmt* stmt = nullptr;
-  check(sqlite3_prepare_v2(db, kImportInsert, -1, &stmt, nullptr), db, "prepare");
+  check(sqlite3_prepare_v2(db, kInsertImportedTask.data(),
+                           static_cast<int>(kInsertImportedTask.size()), &stmt, nullptr),
+        db, "prepare");
   for (const Task& t : tasks) {
     sqlite3_reset(stmt);
     bind_text(stmt, 1, t.id);
@@ -162,8 +150,8 @@ class Dataset {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
     app_ = std::make_unique<BenchApp>(dir_);
-    auto connection = open_connection(*app_);
-    if (!connection || !ensure_schema(*connection)) throw std::runtime_error("schema");
+    auto connection = open_with_schema(*app_);
+    if (!connection) throw std::runtime_error("schema");
     tasks_ = sample_tasks(count);
     raw_load(connection->handle(), tasks_);
   }
@@ -196,7 +184,7 @@ void BM_Store_GetTasks(benchmark::State& state) {
 void BM_Floor_GetTasks(benchmark::State& state) {
   Dataset data(static_cast<int>(state.range(0)));
   RawConnection raw(data.db_file());
-  sqlite3_stmt* stmt = raw.prepare(kSelectAll);
+  sqlite3_stmt* stmt = raw.prepare(kSelectAllTasks);
   for (auto _ : state) {
     std::vector<Task> tasks;
     sqlite3_reset(stmt);
@@ -226,8 +214,8 @@ void BM_Store_InsertTask(benchmark::State& state) {
 void BM_Floor_InsertTask(benchmark::State& state) {
   Dataset data(static_cast<int>(state.range(0)));
   RawConnection raw(data.db_file());
-  sqlite3_stmt* insert = raw.prepare(kInsert);
-  sqlite3_stmt* select = raw.prepare(kSelectOne);
+  sqlite3_stmt* insert = raw.prepare(kInsertNewTask);
+  sqlite3_stmt* select = raw.prepare(kSelectTaskById);
   const std::string id = "ffffffff-0000-4000-8000-000000000000";
   for (auto _ : state) {
     sqlite3_reset(insert);
@@ -267,7 +255,7 @@ void BM_Store_ToggleCompletion(benchmark::State& state) {
 void BM_Floor_ToggleCompletion(benchmark::State& state) {
   Dataset data(static_cast<int>(state.range(0)));
   RawConnection raw(data.db_file());
-  sqlite3_stmt* select = raw.prepare(kSelectOne);
+  sqlite3_stmt* select = raw.prepare(kSelectTaskById);
   sqlite3_stmt* update =
       raw.prepare("UPDATE tasks SET is_completed = ?1, completed_at = ?2 WHERE id = ?3");
   const std::string id = data.tasks()[data.tasks().size() / 2].id;
@@ -313,7 +301,7 @@ void BM_Store_ImportTasks(benchmark::State& state) {
 void BM_Floor_ImportTasks(benchmark::State& state) {
   Dataset data(static_cast<int>(state.range(0)));
   RawConnection raw(data.db_file());
-  sqlite3_stmt* select = raw.prepare(kSelectAll);
+  sqlite3_stmt* select = raw.prepare(kSelectAllTasks);
   for (auto _ : state) {
     raw_load(raw.db, data.tasks());
     std::vector<Task> tasks;
@@ -338,8 +326,8 @@ void BM_Parse_TasksJson(benchmark::State& state) {
 void BM_Store_OpenAndSchema(benchmark::State& state) {
   Dataset data(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto connection = open_connection(data.app());
-    if (!connection || !ensure_schema(*connection)) state.SkipWithError("open failed");
+    auto connection = open_with_schema(data.app());
+    if (!connection) state.SkipWithError("open failed");
   }
 }
 
@@ -400,13 +388,11 @@ double median_us(int samples, Fn&& fn) {
 // within 2 x the floor plus one connection with its schema check (itself < 0.5 ms).
 void check_goal(const char* allocator) {
   Dataset data(1000);
-  const double open = median_us(2000, [&] {
-    auto connection = open_connection(data.app());
-    if (connection) (void)ensure_schema(*connection);
-  });
+  const double open =
+      median_us(2000, [&] { benchmark::DoNotOptimize(open_with_schema(data.app())); });
   const double store = median_us(300, [&] { benchmark::DoNotOptimize(get_tasks(data.app())); });
   RawConnection raw(data.db_file());
-  sqlite3_stmt* stmt = raw.prepare(kSelectAll);
+  sqlite3_stmt* stmt = raw.prepare(kSelectAllTasks);
   const double floor = median_us(300, [&] {
     std::vector<Task> tasks;
     sqlite3_reset(stmt);

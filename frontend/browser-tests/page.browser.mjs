@@ -134,28 +134,28 @@ describe('the page in a plain browser', () => {
     await page.close();
   });
 
-  it('applies a stored theme and scale before the first paint', async () => {
-    const { page } = await openPage('/', {
+  for (const c of [
+    {
+      name: 'applies a stored theme and scale before the first paint',
       storage: { 'quorvel-theme': 'light', 'quorvel-ui-scale': 'large' },
       colorScheme: 'dark',
-    });
-    await page.waitForFunction(() => window.__firstFrame !== undefined);
-    const first = await page.evaluate(() => window.__firstFrame);
-    assert.equal(first.theme, 'light');
-    assert.equal(first.scale, 'large');
-    await page.close();
-  });
-
-  it('falls back to the system preference and to the medium scale', async () => {
-    const { page } = await openPage('/', {
+      first: ['light', 'large'],
+    },
+    {
+      name: 'falls back to the system preference and to the medium scale',
       storage: { 'quorvel-theme': 'paper', 'quorvel-ui-scale': 'huge' },
       colorScheme: 'light',
+      first: ['light', 'medium'],
+    },
+  ]) {
+    it(c.name, async () => {
+      const { page } = await openPage('/', { storage: c.storage, colorScheme: c.colorScheme });
+      await page.waitForFunction(() => window.__firstFrame !== undefined);
+      const first = await page.evaluate(() => window.__firstFrame);
+      assert.deepEqual([first.theme, first.scale], c.first);
+      await page.close();
     });
-    await page.waitForFunction(() => window.__firstFrame !== undefined);
-    const first = await page.evaluate(() => window.__firstFrame);
-    assert.deepEqual([first.theme, first.scale], ['light', 'medium']);
-    await page.close();
-  });
+  }
 
   it('paints a transparent first frame for the glass theme', async () => {
     const { page } = await openPage('/', { colorScheme: 'dark' });

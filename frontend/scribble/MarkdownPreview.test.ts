@@ -1,4 +1,5 @@
 import { cleanup, render } from '@testing-library/svelte';
+import type { ComponentProps } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import MarkdownPreview from './MarkdownPreview.svelte';
 import { findScribbleTables, type TableSelection } from './tables';
@@ -13,15 +14,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-type Props = {
-  source?: string;
-  inkCount?: number | null;
-  variant?: 'default' | 'scribble';
-  tableSelection?: TableSelection | null;
-  emptyHint?: string;
-};
-
-function preview(props: Props) {
+function preview(props: ComponentProps<typeof MarkdownPreview>) {
   const result = render(MarkdownPreview, { props });
   const root = result.container.querySelector('.md-preview') as HTMLElement;
   return { ...result, root };

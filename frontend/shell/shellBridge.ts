@@ -47,15 +47,9 @@ type BridgeWindow = Window & {
   }>;
 };
 
-let coreLoad: Promise<{ invoke: InvokeFn }> | null = null;
-let eventLoad: Promise<{ listen: ListenFn }> | null = null;
-let windowLoad: Promise<{ getCurrentWindow: CurrentWindowFn }> | null = null;
 let notificationSlot: Promise<NotificationPlugin | null> | null = null;
 let autostartSlot: Promise<AutostartPlugin | null> | null = null;
 let openerSlot: Promise<OpenerPlugin | null> | null = null;
-let invokeFn: InvokeFn | null = null;
-let listenFn: ListenFn | null = null;
-let currentWindowFn: CurrentWindowFn | null = null;
 
 export function isShellRuntime(): boolean {
   if (typeof window === 'undefined') return false;
@@ -115,77 +109,50 @@ function injectedCurrentWindow(): CurrentWindowFn | undefined {
   );
 }
 
-async function resolveInvoke(): Promise<InvokeFn> {
-  if (invokeFn) return invokeFn;
-  const injected = injectedInvoke();
-  if (injected) {
-    invokeFn = injected;
-    publish('invoke', injected);
-    return injected;
-  }
-  coreLoad ??= guestModuleLoaders.core();
-  try {
-    const loaded = (await coreLoad).invoke;
-    invokeFn = loaded;
-    publish('invoke', loaded);
-    return loaded;
-  } catch (error) {
-    coreLoad = null;
-    const late = injectedInvoke();
-    if (!late) throw error;
-    invokeFn = late;
-    publish('invoke', late);
-    return late;
-  }
+interface BridgeFunctions {
+  invoke: InvokeFn;
+  listen: ListenFn;
+  getCurrentWindow: CurrentWindowFn;
 }
 
-async function resolveListen(): Promise<ListenFn> {
-  if (listenFn) return listenFn;
-  const injected = injectedListen();
-  if (injected) {
-    listenFn = injected;
-    publish('listen', injected);
-    return injected;
-  }
-  eventLoad ??= guestModuleLoaders.event();
-  try {
-    const loaded = (await eventLoad).listen;
-    listenFn = loaded;
-    publish('listen', loaded);
-    return loaded;
-  } catch (error) {
-    eventLoad = null;
-    const late = injectedListen();
-    if (!late) throw error;
-    listenFn = late;
-    publish('listen', late);
-    return late;
-  }
+/**
+ * A resolver of one bridge function, which keeps and publishes what it finds: the injected
+ * function first, else the guest module's. A failed load is tried again on the next call,
+ * after a last look for a function injected meanwhile.
+ */
+function bridgeFunction<K extends keyof BridgeFunctions>(
+  key: K,
+  injected: () => BridgeFunctions[K] | undefined,
+  loadModule: () => Promise<Pick<BridgeFunctions, K>>,
+): () => Promise<BridgeFunctions[K]> {
+  let found: BridgeFunctions[K] | null = null;
+  let loading: Promise<Pick<BridgeFunctions, K>> | null = null;
+  const keep = (fn: BridgeFunctions[K]) => {
+    found = fn;
+    publish(key, fn);
+    return fn;
+  };
+  return async () => {
+    if (found) return found;
+    const early = injected();
+    if (early) return keep(early);
+    loading ??= loadModule();
+    try {
+      return keep((await loading)[key]);
+    } catch (error) {
+      loading = null;
+      const late = injected();
+      if (!late) throw error;
+      return keep(late);
+    }
+  };
 }
 
-async function resolveCurrentWindow(): Promise<CurrentWindowFn> {
-  if (currentWindowFn) return currentWindowFn;
-  const injected = injectedCurrentWindow();
-  if (injected) {
-    currentWindowFn = injected;
-    publish('getCurrentWindow', injected);
-    return injected;
-  }
-  windowLoad ??= guestModuleLoaders.window();
-  try {
-    const loaded = (await windowLoad).getCurrentWindow;
-    currentWindowFn = loaded;
-    publish('getCurrentWindow', loaded);
-    return loaded;
-  } catch (error) {
-    windowLoad = null;
-    const late = injectedCurrentWindow();
-    if (!late) throw error;
-    currentWindowFn = late;
-    publish('getCurrentWindow', late);
-    return late;
-  }
-}
+const resolveInvoke = bridgeFunction('invoke', injectedInvoke, () => guestModuleLoaders.core());
+const resolveListen = bridgeFunction('listen', injectedListen, () => guestModuleLoaders.event());
+const resolveCurrentWindow = bridgeFunction('getCurrentWindow', injectedCurrentWindow, () =>
+  guestModuleLoaders.window(),
+);
 
 /** Strict call: rejects outside the shell and with the command's own error text inside it. */
 export async function invokeCommand<T = unknown>(

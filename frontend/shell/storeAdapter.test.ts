@@ -100,6 +100,17 @@ describe('inside the shell', () => {
     expect(localStorage.length).toBe(0);
   });
 
+  it('opens one store for concurrent first callers', async () => {
+    const plugin = fakeStorePlugin();
+    shell = installFakeShell(plugin.handlers);
+    const [first, second] = await Promise.all([
+      adapter.openStore('settings.json'),
+      adapter.openStore('settings.json'),
+    ]);
+    expect(second).toBe(first);
+    expect(shell.callsOf('plugin:store|load')).toHaveLength(1);
+  });
+
   it('turns into its memory mirror for good after the first plug-in failure', async () => {
     const plugin = fakeStorePlugin({ 'settings.json': { kept: 'from file' } });
     shell = installFakeShell(plugin.handlers);

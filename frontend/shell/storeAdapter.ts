@@ -30,9 +30,9 @@ export const storeModuleLoader = {
   load: () => import('./runtime/plugins/store'),
 };
 
-const stores = new Map<string, KeyValueStore>();
+const stores = new Map<string, Promise<KeyValueStore>>();
 
-function createMemoryStore(): KeyValueStore & { has(key: string): boolean } {
+function createMemoryStore(): KeyValueStore {
   const values = new Map<string, unknown>();
   return {
     async get<T>(key: string) {
@@ -45,7 +45,6 @@ function createMemoryStore(): KeyValueStore & { has(key: string): boolean } {
       return values.delete(key);
     },
     async save() {},
-    has: (key) => values.has(key),
   };
 }
 
@@ -135,7 +134,7 @@ export async function loadStorePlugin(): Promise<StorePlugin | undefined> {
 function createShellStore(
   name: string,
   file: PluginStoreFile,
-  mirror: ReturnType<typeof createMemoryStore>,
+  mirror: KeyValueStore,
 ): KeyValueStore {
   let failed = false;
   async function guard<T>(step: () => Promise<T>, fallback: () => Promise<T>): Promise<T> {
@@ -186,36 +185,29 @@ function createShellStore(
   };
 }
 
-/** The store of one file name; every caller gets the same object. */
-export async function openStore(name: string): Promise<KeyValueStore> {
-  const known = stores.get(name);
-  if (known) return known;
-  const mirror = createMemoryStore();
-
-  if (!isShellRuntime()) {
-    const browserStore = openBrowserStore(name);
-    if (browserStore) {
-      stores.set(name, browserStore);
-      return browserStore;
-    }
-    stores.set(name, mirror);
-    return mirror;
+/** The store of one file name; every caller gets the same object, also while it opens. */
+export function openStore(name: string): Promise<KeyValueStore> {
+  let store = stores.get(name);
+  if (!store) {
+    store = createStore(name);
+    stores.set(name, store);
   }
+  return store;
+}
 
+/** Never rejects: whatever fails, the memory store stands in. */
+async function createStore(name: string): Promise<KeyValueStore> {
+  const mirror = createMemoryStore();
+  if (!isShellRuntime()) return openBrowserStore(name) ?? mirror;
   try {
     const plugin = await loadStorePlugin();
     if (!plugin) {
       console.warn(`${TAG} Store plugin not available for ${name}, using memory store.`);
-      stores.set(name, mirror);
       return mirror;
     }
-    const file = await plugin.load(name);
-    const store = createShellStore(name, file, mirror);
-    stores.set(name, store);
-    return store;
+    return createShellStore(name, await plugin.load(name), mirror);
   } catch (error) {
     console.error(`${TAG} Falling back to memory store for ${name}:`, error);
-    stores.set(name, mirror);
     return mirror;
   }
 }

@@ -196,6 +196,25 @@ describe('applyWindowPreset', () => {
     });
   });
 
+  it('keeps the last known position when the new one cannot be read', async () => {
+    const { plugin, shell } = windowShell({ width: 400, height: 530, x: 30, y: 40 });
+    await mod.startWindowStateTracking();
+    shell.handlers['plugin:window|outer_position'] = () => {
+      throw 'no position';
+    };
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await mod.applyWindowPreset('large');
+    expect(warn).toHaveBeenCalledWith('Failed to read window position:', 'no position');
+    expect(plugin.files['window-state.json'].windowState).toEqual({
+      width: 700,
+      height: 900,
+      x: 30,
+      y: 40,
+      maximized: false,
+      preset: 'large',
+    });
+  });
+
   it('saves the preset in the browser store outside the shell', async () => {
     await mod.applyWindowPreset('large');
     expect(JSON.parse(localStorage.getItem('quorvel:window-state.json')!)).toEqual({

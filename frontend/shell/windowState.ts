@@ -45,7 +45,6 @@ export const DEFAULT_WINDOW_STATE: WindowState = {
 
 let current: WindowState = { ...DEFAULT_WINDOW_STATE };
 let publish: (value: WindowState) => void = () => {};
-let storePromise: Promise<KeyValueStore> | null = null;
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
 let trackingStarted = false;
 
@@ -63,8 +62,7 @@ function setCurrent(next: WindowState): void {
 }
 
 function stateStore(): Promise<KeyValueStore> {
-  storePromise ??= openStore(WINDOW_STATE_FILE);
-  return storePromise;
+  return openStore(WINDOW_STATE_FILE);
 }
 
 export function matchWindowPreset(width: number, height: number): WindowPresetKey | null {
@@ -96,30 +94,24 @@ function scheduleWindowStateSave(partial: Partial<WindowState>): void {
   }, WINDOW_STATE_SAVE_DELAY_MS);
 }
 
-async function readScaleFactor(appWindow: AppWindow): Promise<number> {
+/** Answers what `read` gives, or `fallback` after a warning when it fails. */
+async function readOr<T>(read: () => Promise<T>, fallback: T, warning: string): Promise<T> {
   try {
-    return await appWindow.scaleFactor();
+    return await read();
   } catch (error) {
-    console.warn('Failed to read window scale factor:', error);
-    return 1;
-  }
-}
-
-async function readMaximized(appWindow: AppWindow, fallback: boolean): Promise<boolean> {
-  try {
-    return await appWindow.isMaximized();
-  } catch (error) {
-    console.warn('Failed to read window maximized state:', error);
+    console.warn(warning, error);
     return fallback;
   }
 }
 
+const readScaleFactor = (appWindow: AppWindow): Promise<number> =>
+  readOr(() => appWindow.scaleFactor(), 1, 'Failed to read window scale factor:');
+
+const readMaximized = (appWindow: AppWindow, fallback: boolean): Promise<boolean> =>
+  readOr(() => appWindow.isMaximized(), fallback, 'Failed to read window maximized state:');
+
 async function attempt(step: () => Promise<unknown>, warning: string): Promise<void> {
-  try {
-    await step();
-  } catch (error) {
-    console.warn(warning, error);
-  }
+  await readOr(step, undefined, warning);
 }
 
 async function loadSavedState(): Promise<WindowState | null> {
@@ -160,14 +152,8 @@ async function restore(appWindow: AppWindow, saved: WindowState): Promise<void> 
 
 async function captureGeometry(appWindow: AppWindow): Promise<WindowState | null> {
   const [size, position, maximized, scale] = await Promise.all([
-    appWindow.innerSize().catch((error: unknown) => {
-      console.warn('Failed to read window size:', error);
-      return null;
-    }),
-    appWindow.outerPosition().catch((error: unknown) => {
-      console.warn('Failed to read window position:', error);
-      return null;
-    }),
+    readOr(() => appWindow.innerSize(), null, 'Failed to read window size:'),
+    readOr(() => appWindow.outerPosition(), null, 'Failed to read window position:'),
     readMaximized(appWindow, false),
     readScaleFactor(appWindow),
   ]);
@@ -240,41 +226,32 @@ export async function applyWindowPreset(key: string): Promise<void> {
   const preset = WINDOW_SIZE_PRESETS.find((candidate) => candidate.key === key);
   if (!preset) return;
   const appWindow = isShellRuntime() ? await getAppWindow().catch(() => null) : null;
-  if (!appWindow) {
-    await persistWindowState({
-      ...current,
-      width: preset.width,
-      height: preset.height,
-      maximized: false,
-      preset: preset.key,
-    });
-    return;
-  }
+  const position = appWindow ? await resizeToPreset(appWindow, preset) : {};
+  await persistWindowState({
+    ...current,
+    ...position,
+    width: preset.width,
+    height: preset.height,
+    maximized: false,
+    preset: preset.key,
+  });
+}
+
+/** Answers where the resized window stands; nothing when that cannot be read. */
+async function resizeToPreset(
+  appWindow: AppWindow,
+  preset: WindowSizePreset,
+): Promise<Partial<Pick<WindowState, 'x' | 'y'>>> {
   await attempt(() => appWindow.unmaximize(), 'Failed to unmaximize window:');
   await attempt(
     () => appWindow.setSize({ type: 'Logical', width: preset.width, height: preset.height }),
     'Failed to set window size:',
   );
-  let x = current.x;
-  let y = current.y;
-  try {
-    const [position, scale] = await Promise.all([
-      appWindow.outerPosition(),
-      readScaleFactor(appWindow),
-    ]);
-    const logical = position.toLogical(scale);
-    x = logical.x;
-    y = logical.y;
-  } catch (error) {
-    console.warn('Failed to read window position:', error);
-  }
-  await persistWindowState({
-    ...current,
-    width: preset.width,
-    height: preset.height,
-    x,
-    y,
-    maximized: false,
-    preset: preset.key,
-  });
+  const [position, scale] = await Promise.all([
+    readOr(() => appWindow.outerPosition(), null, 'Failed to read window position:'),
+    readScaleFactor(appWindow),
+  ]);
+  if (!position) return {};
+  const { x, y } = position.toLogical(scale);
+  return { x, y };
 }

@@ -74,22 +74,22 @@ export function daysInMonth(year: number, monthIndex: number): number {
   return probe.getDate();
 }
 
-export function addMonthsClamped(date: Date, n: number): Date {
+/** Moves a copy to the 1st, shifts it, then lands on the same day or the month's last. */
+function shiftClamped(date: Date, shift: (next: Date) => void): Date {
   const day = date.getDate();
   const next = new Date(date.getTime());
   next.setDate(1);
-  next.setMonth(next.getMonth() + n);
+  shift(next);
   next.setDate(Math.min(day, daysInMonth(next.getFullYear(), next.getMonth())));
   return next;
 }
 
+export function addMonthsClamped(date: Date, n: number): Date {
+  return shiftClamped(date, (next) => next.setMonth(next.getMonth() + n));
+}
+
 export function addYearsClamped(date: Date, n: number): Date {
-  const day = date.getDate();
-  const next = new Date(date.getTime());
-  next.setDate(1);
-  next.setFullYear(next.getFullYear() + n);
-  next.setDate(Math.min(day, daysInMonth(next.getFullYear(), next.getMonth())));
-  return next;
+  return shiftClamped(date, (next) => next.setFullYear(next.getFullYear() + n));
 }
 
 type Step =

@@ -110,7 +110,11 @@ Result<std::filesystem::path> resolve_data_dir(const DataDirSource& app) {
 Result<Connection> open_connection(const DataDirSource& app) {
   auto dir = resolve_data_dir(app);
   if (!dir) return std::move(dir).take_error();
-  std::string path = (*dir / kDatabaseFileName).string();
+  return open_connection(*dir);
+}
+
+Result<Connection> open_connection(const std::filesystem::path& data_dir) {
+  std::string path = (data_dir / kDatabaseFileName).string();
   // URI names are allowed; a relative path that happens to start with "file:" must
   // still name a plain file.
   if (path.rfind("file:", 0) == 0) path.insert(0, "./");
@@ -140,6 +144,24 @@ Result<void> ensure_schema(Connection& connection) {
     if (auto added = exec(db, migration.statement, migration.error_prefix); !added) return added;
   }
   return {};
+}
+
+namespace {
+
+Result<Connection> with_schema(Result<Connection> connection) {
+  if (!connection) return connection;
+  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
+  return connection;
+}
+
+}  // namespace
+
+Result<Connection> open_with_schema(const DataDirSource& app) {
+  return with_schema(open_connection(app));
+}
+
+Result<Connection> open_with_schema(const std::filesystem::path& data_dir) {
+  return with_schema(open_connection(data_dir));
 }
 
 }  // namespace quorvel::database

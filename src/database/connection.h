@@ -35,8 +35,14 @@ Result<std::filesystem::path> resolve_data_dir(const DataDirSource& app);
 
 // Opens "tasks.sqlite3" in the data directory with a 5000 ms busy timeout.
 Result<Connection> open_connection(const DataDirSource& app);
+// The same in a data directory already resolved.
+Result<Connection> open_connection(const std::filesystem::path& data_dir);
 
 // Creates missing tables and indexes and adds missing task columns.
 Result<void> ensure_schema(Connection& connection);
+
+// The frame of every store operation: a fresh connection with the schema in place.
+Result<Connection> open_with_schema(const DataDirSource& app);
+Result<Connection> open_with_schema(const std::filesystem::path& data_dir);
 
 }  // namespace quorvel::database

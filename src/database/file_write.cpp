@@ -10,11 +10,11 @@
 #include <vector>
 
 namespace quorvel::database {
-namespace {
-
 std::string system_message(int error) {
   return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
 }
+
+namespace {
 
 // Closes the descriptor and removes the temporary file unless it was renamed.
 class TempFile {

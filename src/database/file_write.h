@@ -18,6 +18,10 @@ struct WriteFailure {
   std::string message;  // the system's message
 };
 
+// The system's message for an errno value, as file errors show it:
+// "No such file or directory (os error 2)".
+std::string system_message(int error);
+
 // On failure the target is left as it was and no temporary file remains.
 std::optional<WriteFailure> write_file_atomically(const std::filesystem::path& target,
                                                   std::string_view bytes);

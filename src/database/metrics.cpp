@@ -15,18 +15,11 @@ constexpr std::string_view kSummary =
     "datetime('now', '-7 days') THEN 1 ELSE 0 END), 0 ) AS last_7d FROM metrics_events "
     "GROUP BY kind ORDER BY kind";
 
-Result<Connection> open_ready(const DataDirSource& app) {
-  auto connection = open_connection(app);
-  if (!connection) return connection;
-  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
-  return connection;
-}
-
 }  // namespace
 
 Result<void> record_metric_event(const DataDirSource& app, const std::string& kind,
                                  const std::optional<std::string>& metadata) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   const std::string_view trimmed = trim_unicode_whitespace(kind);
   if (trimmed.empty()) return Error{"metric kind must not be empty"};
@@ -40,7 +33,7 @@ Result<void> record_metric_event(const DataDirSource& app, const std::string& ki
 }
 
 Result<std::vector<MetricSummaryRow>> fetch_metrics_summary(const DataDirSource& app) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   sqlite3* db = connection->handle();
   auto stmt = prepare(db, kSummary, "failed to prepare metrics summary statement: ");

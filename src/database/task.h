@@ -24,4 +24,25 @@ struct Task {
   bool operator==(const Task&) const = default;
 };
 
+// The fields by position: index of the select's column and of the JSON array form.
+enum class TaskField {
+  kId,
+  kTitle,
+  kDueDate,
+  kIsCompleted,
+  kCompletedAt,
+  kCreatedAt,
+  kSortOrder,
+  kRecurrence,
+  kInk,
+  kPriority,
+};
+
+inline constexpr int kTaskFieldCount = static_cast<int>(TaskField::kPriority) + 1;
+
+// The fields' names: JSON keys and column names.
+inline constexpr const char* kTaskFieldNames[kTaskFieldCount] = {
+    "id",         "title",      "due_date",   "is_completed", "completed_at",
+    "created_at", "sort_order", "recurrence", "ink",          "priority"};
+
 }  // namespace quorvel::database

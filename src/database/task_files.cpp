@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "database/connection.h"
 #include "database/file_write.h"
@@ -13,18 +12,11 @@
 #include "database/task_json.h"
 #include "database/task_queries.h"
 #include "database/task_replace.h"
+#include "database/task_sql.h"
 #include "database/utf8.h"
 
 namespace quorvel::database {
 namespace {
-
-constexpr std::string_view kImportInsert =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
-
-std::string system_message(int error) {
-  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
 
 // Reads the whole file; the error is the system's message.
 Result<std::string> read_whole(int fd) {
@@ -46,26 +38,19 @@ Result<std::string> read_whole(int fd) {
   return bytes;
 }
 
-Result<Connection> open_ready(const DataDirSource& app) {
-  auto connection = open_connection(app);
-  if (!connection) return connection;
-  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
-  return connection;
-}
-
 }  // namespace
 
 Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
+  auto dir = resolve_data_dir(app);
+  if (!dir) return std::move(dir).take_error();
   std::vector<Task> tasks;
   {
-    auto connection = open_ready(app);
+    auto connection = open_with_schema(*dir);
     if (!connection) return std::move(connection).take_error();
     auto listed = fetch_all_tasks(*connection);
     if (!listed) return std::move(listed).take_error();
     tasks = std::move(*listed);
   }
-  auto dir = resolve_data_dir(app);
-  if (!dir) return std::move(dir).take_error();
   const std::filesystem::path path = *dir / kTasksFileName;
   if (auto failure = write_file_atomically(path, serialize_tasks_pretty(tasks))) {
     return Error{(failure->stage == WriteStage::kCreate ? "failed to create export file: "
@@ -76,10 +61,10 @@ Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
 }
 
 Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
-  auto connection = open_ready(app);
-  if (!connection) return std::move(connection).take_error();
   auto dir = resolve_data_dir(app);
   if (!dir) return std::move(dir).take_error();
+  auto connection = open_with_schema(*dir);
+  if (!connection) return std::move(connection).take_error();
   const std::filesystem::path path = *dir / kTasksFileName;
 
   struct stat info {};
@@ -100,7 +85,7 @@ Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
           connection->handle(), *tasks,
           ReplacePrefixes{"failed to start transaction: ", "failed to insert imported task: ",
                           "failed to commit imported tasks: "},
-          kImportInsert);
+          kInsertImportedTask);
       !replaced) {
     return std::move(replaced).take_error();
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "database/debug_text.h"
 #include "database/rfc3339.h"
 
 namespace quorvel::database {
@@ -166,37 +167,19 @@ std::string serialize_tasks_pretty(const std::vector<Task>& tasks) {
 
 namespace {
 
-enum class Field {
-  kId,
-  kTitle,
-  kDueDate,
-  kIsCompleted,
-  kCompletedAt,
-  kCreatedAt,
-  kSortOrder,
-  kRecurrence,
-  kInk,
-  kPriority,
-  kCount
-};
-
-constexpr const char* kFieldNames[] = {"id",           "title",      "due_date",   "is_completed",
-                                       "completed_at", "created_at", "sort_order", "recurrence",
-                                       "ink",          "priority"};
-constexpr int kFieldCount = static_cast<int>(Field::kCount);
 constexpr int kRequiredArrayValues = 4;
 
 enum class Expect { kString, kOptionalString, kBool, kI64 };
 
-Expect expect_of(Field f) {
+Expect expect_of(TaskField f) {
   switch (f) {
-    case Field::kDueDate:
-    case Field::kCompletedAt:
-    case Field::kInk:
+    case TaskField::kDueDate:
+    case TaskField::kCompletedAt:
+    case TaskField::kInk:
       return Expect::kOptionalString;
-    case Field::kIsCompleted:
+    case TaskField::kIsCompleted:
       return Expect::kBool;
-    case Field::kSortOrder:
+    case TaskField::kSortOrder:
       return Expect::kI64;
     default:
       return Expect::kString;
@@ -215,44 +198,10 @@ const char* expected_text(Expect e) {
 }
 
 int field_index(std::string_view key) {
-  for (int i = 0; i < kFieldCount; ++i) {
-    if (key == kFieldNames[i]) return i;
+  for (int i = 0; i < kTaskFieldCount; ++i) {
+    if (key == kTaskFieldNames[i]) return i;
   }
   return -1;
-}
-
-std::string quoted_debug(std::string_view s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 // A number as read: an i64, an integer beyond i64 (but within u64), or anything else.
@@ -296,7 +245,7 @@ class TaskSink {
   // True when the next value is not one of the task's fields and may be skipped whole.
   bool next_value_ignored() const {
     return skip_depth_ == 0 && ((frame_ == Frame::kObjectTask && pending_field_ < 0) ||
-                                (frame_ == Frame::kArrayTask && array_index_ >= kFieldCount));
+                                (frame_ == Frame::kArrayTask && array_index_ >= kTaskFieldCount));
   }
   // Stands for a whole value skipped by the caller.
   bool Skipped() { return after_value(); }
@@ -305,7 +254,7 @@ class TaskSink {
     error_token_length_ = 0;
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
-      const Field f = current_field();
+      const TaskField f = current_field();
       if (expect_of(f) == Expect::kOptionalString) {
         mark_seen(f);
         return after_value();
@@ -320,7 +269,7 @@ class TaskSink {
     const char* found = b ? "boolean `true`" : "boolean `false`";
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
-      const Field f = current_field();
+      const TaskField f = current_field();
       if (expect_of(f) != Expect::kBool) return type_error(found, expect_of(f));
       task_.is_completed = b;
       mark_seen(f);
@@ -334,7 +283,7 @@ class TaskSink {
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     const Number n = classify_number(std::string_view(str, length));
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
-      const Field f = current_field();
+      const TaskField f = current_field();
       if (expect_of(f) != Expect::kI64 || n.kind == Number::kFloat) {
         return type_error(describe_number(n), expect_of(f));
       }
@@ -353,16 +302,16 @@ class TaskSink {
     if (skip_depth_ > 0 || next_value_ignored()) return after_value();
     const std::string_view text(str, length);
     if (frame_ == Frame::kObjectTask || frame_ == Frame::kArrayTask) {
-      const Field f = current_field();
+      const TaskField f = current_field();
       const Expect e = expect_of(f);
       if (e != Expect::kString && e != Expect::kOptionalString) {
-        return type_error("string " + quoted_debug(text), e);
+        return type_error("string " + debug_quoted(text), e);
       }
       store_text(f, text);
       mark_seen(f);
       return after_value();
     }
-    return not_a_task_or_list("string " + quoted_debug(text));
+    return not_a_task_or_list("string " + debug_quoted(text));
   }
 
   bool StartObject() {
@@ -379,7 +328,7 @@ class TaskSink {
     if (skip_depth_ > 0) return true;
     const int index = field_index(std::string_view(str, length));
     if (index >= 0 && seen_[index]) {
-      return fail(std::string("duplicate field `") + kFieldNames[index] + "`");
+      return fail(std::string("duplicate field `") + kTaskFieldNames[index] + "`");
     }
     pending_field_ = index;
     return true;
@@ -388,9 +337,9 @@ class TaskSink {
   bool EndObject(rapidjson::SizeType) {
     error_token_length_ = 1;
     if (skip_depth_ > 0) return end_skipped();
-    for (const Field f : {Field::kId, Field::kTitle, Field::kIsCompleted}) {
+    for (const TaskField f : {TaskField::kId, TaskField::kTitle, TaskField::kIsCompleted}) {
       if (!seen_[static_cast<int>(f)]) {
-        return fail(std::string("missing field `") + kFieldNames[static_cast<int>(f)] + "`");
+        return fail(std::string("missing field `") + kTaskFieldNames[static_cast<int>(f)] + "`");
       }
     }
     return finish_task();
@@ -407,7 +356,7 @@ class TaskSink {
       return fail("invalid length " + std::to_string(array_index_) +
                   ", expected struct Task with 10 elements");
     }
-    if (array_index_ > kFieldCount) {
+    if (array_index_ > kTaskFieldCount) {
       return fail("invalid length " + std::to_string(array_index_) +
                   ", expected fewer elements in array");
     }
@@ -424,36 +373,36 @@ class TaskSink {
  private:
   enum class Frame { kStart, kList, kObjectTask, kArrayTask, kDone };
 
-  Field current_field() const {
-    return static_cast<Field>(frame_ == Frame::kObjectTask ? pending_field_ : array_index_);
+  TaskField current_field() const {
+    return static_cast<TaskField>(frame_ == Frame::kObjectTask ? pending_field_ : array_index_);
   }
 
-  void mark_seen(Field f) { seen_[static_cast<int>(f)] = true; }
+  void mark_seen(TaskField f) { seen_[static_cast<int>(f)] = true; }
 
-  void store_text(Field f, std::string_view text) {
+  void store_text(TaskField f, std::string_view text) {
     switch (f) {
-      case Field::kId:
+      case TaskField::kId:
         task_.id.assign(text);
         break;
-      case Field::kTitle:
+      case TaskField::kTitle:
         task_.title.assign(text);
         break;
-      case Field::kDueDate:
+      case TaskField::kDueDate:
         task_.due_date.emplace(text);
         break;
-      case Field::kCompletedAt:
+      case TaskField::kCompletedAt:
         task_.completed_at.emplace(text);
         break;
-      case Field::kCreatedAt:
+      case TaskField::kCreatedAt:
         task_.created_at.assign(text);
         break;
-      case Field::kRecurrence:
+      case TaskField::kRecurrence:
         task_.recurrence.assign(text);
         break;
-      case Field::kInk:
+      case TaskField::kInk:
         task_.ink.emplace(text);
         break;
-      case Field::kPriority:
+      case TaskField::kPriority:
         task_.priority.assign(text);
         break;
       default:
@@ -533,7 +482,7 @@ class TaskSink {
   }
 
   bool finish_task() {
-    if (!seen_[static_cast<int>(Field::kCreatedAt)]) task_.created_at = now_rfc3339_utc();
+    if (!seen_[static_cast<int>(TaskField::kCreatedAt)]) task_.created_at = now_rfc3339_utc();
     tasks_.push_back(std::move(task_));
     frame_ = top_ == Top::kTaskList ? Frame::kList : Frame::kDone;
     return true;
@@ -542,7 +491,7 @@ class TaskSink {
   Top top_;
   Frame frame_ = Frame::kStart;
   Task task_;
-  std::array<bool, kFieldCount> seen_{};
+  std::array<bool, kTaskFieldCount> seen_{};
   int pending_field_ = -1;
   int array_index_ = 0;
   int skip_depth_ = 0;
@@ -689,7 +638,7 @@ std::string describe_value(const nlohmann::json& value) {
       return describe_number(classify_number(text));
     }
     case nlohmann::json::value_t::string:
-      return "string " + quoted_debug(value.get_ref<const std::string&>());
+      return "string " + debug_quoted(value.get_ref<const std::string&>());
     case nlohmann::json::value_t::object:
       return "map";
     case nlohmann::json::value_t::array:

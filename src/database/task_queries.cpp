@@ -9,42 +9,12 @@
 #include "database/sqlite_statement.h"
 #include "database/task_replace.h"
 #include "database/task_row.h"
+#include "database/task_sql.h"
 #include "database/text_trim.h"
 #include "database/uuid.h"
 
 namespace quorvel::database {
 namespace {
-
-constexpr std::string_view kSelectAll =
-    "SELECT id, title, due_date, is_completed, completed_at, created_at, sort_order, recurrence, "
-    "ink, priority FROM tasks ORDER BY is_completed ASC, "
-    "CASE WHEN due_date IS NULL THEN 1 ELSE 0 END, "
-    "CASE WHEN due_date IS NULL AND is_completed = 0 THEN sort_order "
-    "WHEN due_date IS NULL THEN datetime(created_at) ELSE datetime(due_date) END, "
-    "datetime(created_at) DESC";
-
-constexpr std::string_view kSelectOne =
-    "SELECT id, title, due_date, is_completed, completed_at, created_at, sort_order, recurrence, "
-    "ink, priority FROM tasks WHERE id = ?1";
-
-constexpr std::string_view kInsert =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink, priority) VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5, ?6, ?7, ?8)";
-
-constexpr std::string_view kUpsertCached =
-    "INSERT INTO tasks (id, title, due_date, is_completed, completed_at, created_at, sort_order, "
-    "recurrence, ink) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(id) DO UPDATE SET "
-    "title = excluded.title, due_date = excluded.due_date, is_completed = excluded.is_completed, "
-    "completed_at = excluded.completed_at, created_at = excluded.created_at, "
-    "sort_order = excluded.sort_order, recurrence = excluded.recurrence, ink = excluded.ink";
-
-// The common frame of every operation: a fresh connection with the schema in place.
-Result<Connection> open_ready(const DataDirSource& app) {
-  auto connection = open_connection(app);
-  if (!connection) return connection;
-  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
-  return connection;
-}
 
 struct Now {
   std::string text;
@@ -60,7 +30,7 @@ Now take_now() {
 template <typename Bind>
 Result<Task> change_and_reread(const DataDirSource& app, const std::string& id,
                                std::string_view sql, std::string_view error_prefix, Bind bind) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   sqlite3* db = connection->handle();
   auto stmt = prepare(db, sql, error_prefix);
@@ -72,7 +42,7 @@ Result<Task> change_and_reread(const DataDirSource& app, const std::string& id,
 
 Result<Task> insert_new(Connection& connection, const Task& values, std::string_view error_prefix) {
   sqlite3* db = connection.handle();
-  auto stmt = prepare(db, kInsert, error_prefix);
+  auto stmt = prepare(db, kInsertNewTask, error_prefix);
   if (!stmt) return std::move(stmt).take_error();
   stmt->bind(1, values.id);
   stmt->bind(2, values.title);
@@ -87,7 +57,7 @@ Result<Task> insert_new(Connection& connection, const Task& values, std::string_
 }
 
 Result<void> run_plain(const DataDirSource& app, const char* sql, std::string_view error_prefix) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   return exec(connection->handle(), sql, error_prefix);
 }
@@ -96,7 +66,7 @@ Result<void> run_plain(const DataDirSource& app, const char* sql, std::string_vi
 
 Result<std::vector<Task>> fetch_all_tasks(Connection& connection) {
   sqlite3* db = connection.handle();
-  auto stmt = prepare(db, kSelectAll, "failed to prepare fetch statement: ");
+  auto stmt = prepare(db, kSelectAllTasks, "failed to prepare fetch statement: ");
   if (!stmt) return std::move(stmt).take_error();
   std::vector<Task> tasks;
   int rc;
@@ -112,7 +82,7 @@ Result<std::vector<Task>> fetch_all_tasks(Connection& connection) {
 Result<Task> fetch_task(Connection& connection, const std::string& id) {
   sqlite3* db = connection.handle();
   const std::string prefix = "failed to load task with id " + id + ": ";
-  auto stmt = prepare(db, kSelectOne, prefix);
+  auto stmt = prepare(db, kSelectTaskById, prefix);
   if (!stmt) return std::move(stmt).take_error();
   stmt->bind(1, id);
   const int rc = sqlite3_step(stmt->get());
@@ -124,7 +94,7 @@ Result<Task> fetch_task(Connection& connection, const std::string& id) {
 }
 
 Result<std::vector<Task>> get_tasks(const DataDirSource& app) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   return fetch_all_tasks(*connection);
 }
@@ -135,7 +105,7 @@ Result<Task> insert_task(const DataDirSource& app, const std::string& title,
                          const std::optional<std::string>& ink) {
   append_event_log(app,
                    "create_task title=\"" + title + "\" due_date=" + debug_optional_text(due_date));
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   const Now now = take_now();
   Task values;
@@ -151,7 +121,7 @@ Result<Task> insert_task(const DataDirSource& app, const std::string& title,
 }
 
 Result<void> delete_task(const DataDirSource& app, const std::string& id) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   sqlite3* db = connection->handle();
   auto stmt = prepare(db, "DELETE FROM tasks WHERE id = ?1", "failed to delete task: ");
@@ -201,7 +171,7 @@ Result<Task> update_task_priority(const DataDirSource& app, const std::string& i
 }
 
 Result<Task> toggle_task_completion(const DataDirSource& app, const std::string& id) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   auto current = fetch_task(*connection, id);
   if (!current) return current;
@@ -256,7 +226,7 @@ Result<Task> reschedule_recurring_task(const DataDirSource& app, const std::stri
 }
 
 Result<Task> duplicate_task(const DataDirSource& app, const std::string& id) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   auto source = fetch_task(*connection, id);
   if (!source) return source;
@@ -270,7 +240,7 @@ Result<Task> duplicate_task(const DataDirSource& app, const std::string& id) {
 }
 
 Result<void> update_task_sort_order(const DataDirSource& app, const std::vector<std::string>& ids) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   sqlite3* db = connection->handle();
   constexpr std::string_view kPrefix = "failed to update sort order: ";
@@ -290,13 +260,13 @@ Result<void> update_task_sort_order(const DataDirSource& app, const std::vector<
 }
 
 Result<void> replace_cached_tasks(const DataDirSource& app, const std::vector<Task>& tasks) {
-  auto connection = open_ready(app);
+  auto connection = open_with_schema(app);
   if (!connection) return std::move(connection).take_error();
   return replace_all_tasks(
       connection->handle(), tasks,
       ReplacePrefixes{"failed to start cache sync transaction: ", "failed to upsert cached task: ",
                       "failed to commit cached tasks: "},
-      kUpsertCached);
+      kUpsertCachedTask);
 }
 
 }  // namespace quorvel::database

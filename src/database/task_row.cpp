@@ -8,19 +8,6 @@
 namespace quorvel::database {
 namespace {
 
-enum Column {
-  kId,
-  kTitle,
-  kDueDate,
-  kIsCompleted,
-  kCompletedAt,
-  kCreatedAt,
-  kSortOrder,
-  kRecurrence,
-  kInk,
-  kPriority
-};
-
 const char* storage_class_name(int type) {
   switch (type) {
     case SQLITE_INTEGER:
@@ -42,7 +29,8 @@ Error column_type_error(sqlite3_stmt* stmt, int index, int type) {
 }
 
 // Reads a TEXT column; NULL is allowed only where `optional` is set.
-Result<std::optional<std::string>> read_text(sqlite3_stmt* stmt, int index, bool optional) {
+Result<std::optional<std::string>> read_text(sqlite3_stmt* stmt, TaskField field, bool optional) {
+  const int index = static_cast<int>(field);
   const int type = sqlite3_column_type(stmt, index);
   if (type == SQLITE_NULL && optional) return std::optional<std::string>();
   if (type != SQLITE_TEXT) return column_type_error(stmt, index, type);
@@ -55,7 +43,8 @@ Result<std::optional<std::string>> read_text(sqlite3_stmt* stmt, int index, bool
   return std::optional<std::string>(std::in_place, text);
 }
 
-Result<std::int64_t> read_integer(sqlite3_stmt* stmt, int index) {
+Result<std::int64_t> read_integer(sqlite3_stmt* stmt, TaskField field) {
+  const int index = static_cast<int>(field);
   const int type = sqlite3_column_type(stmt, index);
   if (type != SQLITE_INTEGER) return column_type_error(stmt, index, type);
   return static_cast<std::int64_t>(sqlite3_column_int64(stmt, index));
@@ -65,34 +54,36 @@ Result<std::int64_t> read_integer(sqlite3_stmt* stmt, int index) {
 
 Result<Task> task_from_row(sqlite3_stmt* stmt) {
   Task task;
-  auto text_into = [&](int index, std::string& out) -> Result<void> {
-    auto value = read_text(stmt, index, false);
+  auto text_into = [&](TaskField field, std::string& out) -> Result<void> {
+    auto value = read_text(stmt, field, false);
     if (!value) return std::move(value).take_error();
     out = std::move(**value);
     return {};
   };
-  auto optional_into = [&](int index, std::optional<std::string>& out) -> Result<void> {
-    auto value = read_text(stmt, index, true);
+  auto optional_into = [&](TaskField field, std::optional<std::string>& out) -> Result<void> {
+    auto value = read_text(stmt, field, true);
     if (!value) return std::move(value).take_error();
     out = std::move(*value);
     return {};
   };
 
-  if (auto r = text_into(kId, task.id); !r) return std::move(r).take_error();
-  if (auto r = text_into(kTitle, task.title); !r) return std::move(r).take_error();
-  if (auto r = optional_into(kDueDate, task.due_date); !r) return std::move(r).take_error();
-  auto completed = read_integer(stmt, kIsCompleted);
+  using F = TaskField;
+  if (auto r = text_into(F::kId, task.id); !r) return std::move(r).take_error();
+  if (auto r = text_into(F::kTitle, task.title); !r) return std::move(r).take_error();
+  if (auto r = optional_into(F::kDueDate, task.due_date); !r) return std::move(r).take_error();
+  auto completed = read_integer(stmt, F::kIsCompleted);
   if (!completed) return std::move(completed).take_error();
   task.is_completed = *completed != 0;
-  if (auto r = optional_into(kCompletedAt, task.completed_at); !r) return std::move(r).take_error();
-  if (auto r = text_into(kCreatedAt, task.created_at); !r) return std::move(r).take_error();
-  auto sort_order = read_integer(stmt, kSortOrder);
+  if (auto r = optional_into(F::kCompletedAt, task.completed_at); !r)
+    return std::move(r).take_error();
+  if (auto r = text_into(F::kCreatedAt, task.created_at); !r) return std::move(r).take_error();
+  auto sort_order = read_integer(stmt, F::kSortOrder);
   if (!sort_order) return std::move(sort_order).take_error();
   task.sort_order = *sort_order;
-  if (auto r = text_into(kRecurrence, task.recurrence); !r) return std::move(r).take_error();
-  if (auto r = optional_into(kInk, task.ink); !r) return std::move(r).take_error();
+  if (auto r = text_into(F::kRecurrence, task.recurrence); !r) return std::move(r).take_error();
+  if (auto r = optional_into(F::kInk, task.ink); !r) return std::move(r).take_error();
   std::optional<std::string> priority;
-  if (auto r = optional_into(kPriority, priority); !r) return std::move(r).take_error();
+  if (auto r = optional_into(F::kPriority, priority); !r) return std::move(r).take_error();
   task.priority = priority ? std::move(*priority) : std::string("next");
   return task;
 }

@@ -14,29 +14,25 @@ using testing::StoreTest;
 using testing::TempDir;
 using testing::TestApp;
 
-std::string schema_listing(RawDb& db) {
+// One column of every row of a query, each value followed by `separator`.
+std::string column_values(RawDb& db, const char* sql, int column, char separator) {
   std::string out;
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db.get(), "SELECT type || ':' || name FROM sqlite_master ORDER BY name", -1,
-                     &stmt, nullptr);
+  sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr);
   while (sqlite3_step(stmt) == SQLITE_ROW) {
-    out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    out += ';';
+    out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    out += separator;
   }
   sqlite3_finalize(stmt);
   return out;
 }
 
+std::string schema_listing(RawDb& db) {
+  return column_values(db, "SELECT type || ':' || name FROM sqlite_master ORDER BY name", 0, ';');
+}
+
 std::string task_columns(RawDb& db) {
-  std::string out;
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db.get(), "PRAGMA table_info(tasks)", -1, &stmt, nullptr);
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    out += ',';
-  }
-  sqlite3_finalize(stmt);
-  return out;
+  return column_values(db, "PRAGMA table_info(tasks)", 1, ',');
 }
 
 TEST_F(StoreTest, FirstOperationCreatesDirectoryFileTablesAndIndexes) {
@@ -60,16 +56,12 @@ TEST_F(StoreTest, FirstOperationCreatesDirectoryFileTablesAndIndexes) {
 }
 
 TEST_F(StoreTest, OldTableGainsTheFiveColumnsInOrderWithDefaults) {
-  std::filesystem::create_directories(data_dir());
-  {
-    RawDb db(db_file());
-    db.exec(
-        "CREATE TABLE tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, due_date TEXT NULL, "
-        "is_completed INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT "
-        "CURRENT_TIMESTAMP);"
-        "INSERT INTO tasks (id, title, due_date, is_completed, created_at) "
-        "VALUES ('old', 'Old task', NULL, 1, '2024-01-01T00:00:00+00:00');");
-  }
+  seed_database(
+      "CREATE TABLE tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, due_date TEXT NULL, "
+      "is_completed INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT "
+      "CURRENT_TIMESTAMP);"
+      "INSERT INTO tasks (id, title, due_date, is_completed, created_at) "
+      "VALUES ('old', 'Old task', NULL, 1, '2024-01-01T00:00:00+00:00');");
   auto tasks = get_tasks(app_);
   ASSERT_TRUE(tasks.ok()) << tasks.error();
   RawDb db(db_file());
@@ -88,14 +80,10 @@ TEST_F(StoreTest, OldTableGainsTheFiveColumnsInOrderWithDefaults) {
 }
 
 TEST_F(StoreTest, PartlyMigratedTableGetsOnlyTheMissingColumns) {
-  std::filesystem::create_directories(data_dir());
-  {
-    RawDb db(db_file());
-    db.exec(
-        "CREATE TABLE tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, due_date TEXT NULL, "
-        "is_completed INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
-        "sort_order INTEGER NOT NULL DEFAULT 0, ink TEXT NULL, extra TEXT);");
-  }
+  seed_database(
+      "CREATE TABLE tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, due_date TEXT NULL, "
+      "is_completed INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
+      "sort_order INTEGER NOT NULL DEFAULT 0, ink TEXT NULL, extra TEXT);");
   auto connection = open_connection(app_);
   ASSERT_TRUE(connection.ok()) << connection.error();
   ASSERT_TRUE(ensure_schema(*connection).ok());
@@ -107,12 +95,8 @@ TEST_F(StoreTest, PartlyMigratedTableGetsOnlyTheMissingColumns) {
 }
 
 TEST_F(StoreTest, SchemaFailuresCarryTheirPrefixes) {
-  std::filesystem::create_directories(data_dir());
-  {
-    RawDb db(db_file());
-    // A view named like the table: creation is skipped, the column migration then fails.
-    db.exec("CREATE VIEW tasks AS SELECT 1 AS id, 'x' AS title;");
-  }
+  // A view named like the table: creation is skipped, the column migration then fails.
+  seed_database("CREATE VIEW tasks AS SELECT 1 AS id, 'x' AS title;");
   auto tasks = get_tasks(app_);
   ASSERT_FALSE(tasks.ok());
   EXPECT_EQ(tasks.error(), "failed to add sort_order column: Cannot add a column to a view");

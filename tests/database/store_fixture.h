@@ -111,6 +111,12 @@ class StoreTest : public ::testing::Test {
   std::filesystem::path data_dir() const { return dir_.path() / "data"; }
   std::filesystem::path db_file() const { return data_dir() / "tasks.sqlite3"; }
 
+  // Arranges the database file (an older schema, odd rows) before the store opens it.
+  void seed_database(const std::string& sql) {
+    std::filesystem::create_directories(data_dir());
+    RawDb(db_file()).exec(sql);
+  }
+
   TempDir dir_;
   TestApp app_{dir_.path() / "data"};
 };

@@ -200,6 +200,8 @@ TEST(TaskJsonRead, TextErrorsNameTheProblemAndPosition) {
        "invalid length 11, expected fewer elements in array at line 1 column 46"},
       {"string task", R"("a")",
        "invalid type: string \"a\", expected struct Task at line 1 column 3"},
+      {"escaped string task", R"("q\"\u0000\u0085")",
+       R"(invalid type: string "q\"\0\u{85}", expected struct Task at line 1 column 17)"},
       {"null task", "null", "invalid type: null, expected struct Task at line 1 column 4"},
       {"bool task", " true",
        "invalid type: boolean `true`, expected struct Task at line 1 column 5"},

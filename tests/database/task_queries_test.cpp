@@ -374,17 +374,13 @@ TEST_F(TaskQueries, RowsOfTheWrongStorageClassFailTheWholeList) {
 }
 
 TEST_F(TaskQueries, NullPriorityInAnOldTableReadsAsNext) {
-  std::filesystem::create_directories(data_dir());
-  {
-    RawDb db(db_file());
-    db.exec(
-        "CREATE TABLE tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, due_date TEXT NULL, "
-        "is_completed INTEGER NOT NULL DEFAULT 0, completed_at TEXT NULL, created_at TEXT NOT "
-        "NULL, "
-        "sort_order INTEGER NOT NULL DEFAULT 0, recurrence TEXT NOT NULL DEFAULT 'none', "
-        "ink TEXT NULL, priority TEXT NULL);"
-        "INSERT INTO tasks (id, title, created_at, is_completed) VALUES ('p', 'P', 'c', 7);");
-  }
+  seed_database(
+      "CREATE TABLE tasks (id TEXT PRIMARY KEY, title TEXT NOT NULL, due_date TEXT NULL, "
+      "is_completed INTEGER NOT NULL DEFAULT 0, completed_at TEXT NULL, created_at TEXT NOT "
+      "NULL, "
+      "sort_order INTEGER NOT NULL DEFAULT 0, recurrence TEXT NOT NULL DEFAULT 'none', "
+      "ink TEXT NULL, priority TEXT NULL);"
+      "INSERT INTO tasks (id, title, created_at, is_completed) VALUES ('p', 'P', 'c', 7);");
   auto tasks = get_tasks(app_);
   ASSERT_TRUE(tasks.ok()) << tasks.error();
   ASSERT_EQ(tasks->size(), 1u);
