@@ -29,8 +29,15 @@ test('the window shows the embedded page and the bridge answers, rejects and ref
   const home = makeHome();
   try {
     await withApp(home, async (driver) => {
-      assert.match(await driver.getCurrentUrl(), /^quorvel-app:\/\/localhost\/index\.html/);
+      assert.equal(await driver.getCurrentUrl(), 'quorvel-app://localhost/');
       assert.equal(await driver.getTitle(), 'Quorvel');
+      // The page's router found its route: the board, not the error page.
+      await driver.wait(
+        () => driver.executeScript('return document.querySelector("main, [data-board]") !== null'),
+        5000,
+      );
+      const text = await driver.executeScript('return document.body.innerText');
+      assert.doesNotMatch(text, /Not Found/);
 
       const size = await invoke(driver, 'plugin:window|inner_size');
       assert.deepEqual(size, { ok: true, value: { width: 400, height: 600 } });
@@ -41,6 +48,17 @@ test('the window shows the embedded page and the bridge answers, rejects and ref
       assert.ok(position.ok, position.error);
       assert.ok(Math.abs(position.value.x - (screen[0] - 400) / 2) <= 1, JSON.stringify(position));
       assert.ok(Math.abs(position.value.y - (screen[1] - 600) / 2) <= 1, JSON.stringify(position));
+
+      assert.deepEqual(await invoke(driver, 'plugin:window|is_decorated'), {
+        ok: true,
+        value: false,
+      });
+      // Never smaller than 400 x 400, however the page asks.
+      await invoke(driver, 'plugin:window|set_size', { width: 300, height: 300 });
+      await driver.wait(async () => {
+        const now = await invoke(driver, 'plugin:window|inner_size');
+        return now.value.width === 400 && now.value.height === 400;
+      }, 3000);
 
       assert.deepEqual(await invoke(driver, 'get_tasks'), { ok: true, value: [] });
       assert.deepEqual(await invoke(driver, 'no_such_command'), {

@@ -1,7 +1,6 @@
 // The command bridge's wire format between the page and the shell. The page reaches the shell
-// only through one injected object, window.__QUORVEL_INTERNALS__ (page_runtime.js: invoke,
-// listen, emit, Channel, getCurrentWindow, transformCallback, unregisterCallback, dispatch,
-// metadata); its guest modules (frontend/shell/runtime) wrap it.
+// only through one injected object, window.__QUORVEL_INTERNALS__ (written by the backend; its
+// contract is in frontend/shell/runtime/internals.ts); its guest modules wrap it.
 //
 // Page -> shell, one message per call:
 //   {"cmd": NAME, "args": VALUE, "callback": C, "error": E}

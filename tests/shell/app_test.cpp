@@ -263,6 +263,13 @@ TEST(Events, NamesAreChecked) {
   EXPECT_EQ(h.call("plugin:event|listen", {{"event", "a b"}, {"handler", 1}}).error,
             "invalid event name");
   EXPECT_FALSE(h.call("plugin:event|listen", {{"event", "a"}}).ok);  // no handler id
+  // The page's target forms are accepted; other kinds of value are not.
+  EXPECT_TRUE(
+      h.call("plugin:event|listen", {{"event", "a"}, {"handler", 1}, {"target", {{"kind", "Any"}}}})
+          .ok);
+  EXPECT_TRUE(
+      h.call("plugin:event|listen", {{"event", "a"}, {"handler", 2}, {"target", "main"}}).ok);
+  EXPECT_FALSE(h.call("plugin:event|listen", {{"event", "a"}, {"handler", 3}, {"target", 5}}).ok);
 }
 
 TEST(Channels, MessagesArriveInOrderFromAnyThread) {

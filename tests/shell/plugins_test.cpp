@@ -61,6 +61,19 @@ TEST_F(Plugins, WindowChangesTheGrantedOnesOnly) {
   EXPECT_TRUE(call("plugin:window|set_position", {{"x", 10}, {"y", 20}}).ok);
   EXPECT_EQ(main_state().outer_position, (PhysicalPosition{10, 20}));
   EXPECT_FALSE(call("plugin:window|set_size", {{"width", "wide"}, {"height", 300}}).ok);
+  // The page's form, logical or physical.
+  EXPECT_TRUE(call("plugin:window|set_size",
+                   {{"value", {{"type", "Logical"}, {"width", 450}, {"height", 500}}}})
+                  .ok);
+  EXPECT_EQ(main_state().inner_size, (PhysicalSize{450, 500}));
+  EXPECT_TRUE(
+      call("plugin:window|set_position", {{"value", {{"type", "Physical"}, {"x", 30}, {"y", 40}}}})
+          .ok);
+  EXPECT_EQ(main_state().outer_position, (PhysicalPosition{30, 40}));
+  EXPECT_FALSE(
+      call("plugin:window|set_size", {{"value", {{"type", "Inches"}, {"width", 1}, {"height", 1}}}})
+          .ok);
+  EXPECT_FALSE(call("plugin:window|set_size", {{"value", {{"type", "Logical"}, {"width", 1}}}}).ok);
 
   EXPECT_TRUE(call("plugin:window|maximize").ok);
   EXPECT_TRUE(main_state().maximized);

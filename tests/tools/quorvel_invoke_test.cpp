@@ -99,8 +99,9 @@ TEST_F(QuorvelInvoke, PortableMarkerBesideTheExecutable) {
   ASSERT_EQ(r.lines.size(), 1u);
   EXPECT_EQ(Json::parse(r.lines[0]), (Json{{"ok", false}}));
   EXPECT_TRUE(fs::is_directory(dir / "data"));
-  // The data stay beside the executable; only the desktop entry goes to the XDG folder.
-  EXPECT_FALSE(fs::exists(root_ / "xdg" / "app.quorvel.desktop"));
+  // The page's own store files stay in the roaming folder in both modes; the native data
+  // directory does not.
+  EXPECT_FALSE(fs::exists(root_ / "xdg" / "app.quorvel.desktop" / "tasks.sqlite3"));
 }
 
 TEST_F(QuorvelInvoke, UnusableDataDirectoryIsFatal) {

@@ -48,6 +48,14 @@ guint32 server_time(GtkWindow* window) {
 
 }  // namespace
 
+std::string page_path(std::string_view url) {
+  std::string path(url);
+  if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
+  // The entry page shows at the root: the page's router reads the path as its route.
+  if (path == "/index.html") return "/";
+  return path;
+}
+
 std::string gtk_accelerator(const Accelerator& accelerator) {
   std::string text;
   if (accelerator.ctrl) text += "<Ctrl>";
@@ -163,8 +171,7 @@ Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
   WindowSpec spec;
   spec.label = definition.label;
   spec.title = definition.title;
-  spec.url_path =
-      definition.url.empty() || definition.url[0] != '/' ? "/" + definition.url : definition.url;
+  spec.url_path = page_path(definition.url);
   spec.width = static_cast<int>(std::lround(definition.width));
   spec.height = static_cast<int>(std::lround(definition.height));
   auto to_int = [](const std::optional<double>& v) -> std::optional<int> {

@@ -70,6 +70,9 @@ class GtkBackend : public Backend {
   bool quit_requested_ = false;
 };
 
+// The request path a window's page URL loads: "index.html" -> "/", "a.html" -> "/a.html".
+std::string page_path(std::string_view url);
+
 // "<Ctrl><Shift>space" for Ctrl+Shift+Space.
 std::string gtk_accelerator(const Accelerator& accelerator);
 

@@ -119,7 +119,6 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
                    content_, "is-controlled-by-automation", engine_.automation(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, spec_.devtools);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   if (spec_.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);

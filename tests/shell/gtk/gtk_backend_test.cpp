@@ -23,6 +23,13 @@ TEST(GtkAccelerator, MapsTheAppsShortcutsToGtkNames) {
   }
 }
 
+TEST(PagePath, TheEntryPageLoadsAtTheRootForThePagesRouter) {
+  EXPECT_EQ(page_path("index.html"), "/");
+  EXPECT_EQ(page_path("/index.html"), "/");
+  EXPECT_EQ(page_path(""), "/");
+  EXPECT_EQ(page_path("empty-states"), "/empty-states");
+}
+
 TEST(AutomationSwitch, NeedsBothTheArgumentAndTheVariable) {
   const std::vector<std::string> with{"--test-automation"};
   const std::vector<std::string> without{"quorvel://auth/callback"};

@@ -8,7 +8,8 @@
 //   clear {rid}, reset {rid} -> null     keys / values / entries / length {rid}
 //   reload {rid}, save {rid} -> null     (save writes the whole file: temp file, then rename)
 // `path` is a file name inside that folder: absolute paths and ".." are refused. Changes not
-// yet saved are written when the app ends. "plugin:resources|close" {rid} closes a store.
+// yet saved are written when the app ends normally (a restart replaces the process first, so
+// callers save what must survive). "plugin:resources|close" {rid} closes a store.
 #pragma once
 
 #include <memory>

@@ -60,6 +60,26 @@ const std::map<std::string_view, WindowOp>& operations() {
   return ops;
 }
 
+// A size or position in logical pixels, from {value: {type: "Logical" | "Physical", a, b}}
+// (the page's form) or from flat {a, b} (logical).
+Result<std::pair<double, double>> size_or_position(const PluginCall& call, const char* a,
+                                                   const char* b, double scale_factor) {
+  const Json& value = arg(call, "value");
+  const Json& source = value.is_object() ? value : call.args();
+  double divisor = 1.0;
+  if (value.is_object()) {
+    auto type = value.find("type");
+    if (type == value.end() || !type->is_string() || (*type != "Logical" && *type != "Physical"))
+      return make_error(invalid_args("value", call.command, "expected type Logical or Physical"));
+    if (*type == "Physical" && scale_factor > 0) divisor = scale_factor;
+  }
+  if (!source.is_object() || !source.contains(a) || !source[a].is_number() || !source.contains(b) ||
+      !source[b].is_number())
+    return make_error(invalid_args(value.is_object() ? "value" : a, call.command,
+                                   std::string("expected numbers ") + a + " and " + b));
+  return std::pair{source[a].get<double>() / divisor, source[b].get<double>() / divisor};
+}
+
 class WindowPlugin : public Plugin {
  public:
   std::string_view name() const override { return "window"; }
@@ -106,12 +126,14 @@ class WindowPlugin : public Plugin {
     }
     if (c == "set_size" || c == "set_position") {
       bool size = c == "set_size";
-      auto a = number_arg(call, size ? "width" : "x");
-      if (!a) return responder.reject(a.error()), true;
-      auto b = number_arg(call, size ? "height" : "y");
-      if (!b) return responder.reject(b.error()), true;
-      answer(responder, size ? backend.set_size(*label, LogicalSize{*a, *b})
-                             : backend.set_position(*label, LogicalPosition{*a, *b}));
+      auto state = backend.window_state(*label);
+      if (!state) return responder.reject(state.error()), true;
+      auto pair =
+          size_or_position(call, size ? "width" : "x", size ? "height" : "y", state->scale_factor);
+      if (!pair) return responder.reject(pair.error()), true;
+      auto [a, b] = *pair;
+      answer(responder, size ? backend.set_size(*label, LogicalSize{a, b})
+                             : backend.set_position(*label, LogicalPosition{a, b}));
       return true;
     }
     if (c == "create" || c == "available_monitors" || c == "current_monitor" ||

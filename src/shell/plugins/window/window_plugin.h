@@ -1,7 +1,8 @@
 // "plugin:window|{command}": the window operations the page uses. Every command takes an
 // optional "label" (default: the calling window). Sizes and positions read back are physical
-// pixels {width, height} / {x, y}; set_size {label?, width, height} and set_position
-// {label?, x, y} take logical pixels. Flags answer booleans; "title" a string;
+// pixels {width, height} / {x, y}; set_size {label?, value: {type: "Logical" | "Physical",
+// width, height}} and set_position {label?, value: {type, x, y}} (or flat {width, height} /
+// {x, y} in logical pixels). Flags answer booleans; "title" a string;
 // "get_all_windows" the labels; "scale_factor" a number. The backend reports window moves and
 // resizes to the page as events of the names below (payload: physical {width,height} / {x,y}),
 // emitted to that window.
