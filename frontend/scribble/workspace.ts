@@ -77,9 +77,7 @@ function toInstant(now: Date | string | number): string {
 export function normalizeTimestamp(value: unknown, fallback: string): string {
   if (typeof value !== 'string') return fallback;
   const ms = Date.parse(value);
-  if (Number.isNaN(ms)) return fallback;
-  const date = new Date(ms);
-  return Number.isNaN(date.getTime()) ? fallback : date.toISOString();
+  return Number.isNaN(ms) ? fallback : new Date(ms).toISOString();
 }
 
 export function normalizeLineInk(value: unknown): string | null {

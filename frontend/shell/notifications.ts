@@ -33,7 +33,7 @@ export function pushNotification(notice: {
     body: notice.body,
     receivedAt: new Date().toISOString(),
   };
-  notificationList.update((list) => [...list.filter((item) => item.id !== id), entry]);
+  notificationList.update((list) => [...list, entry]);
   if (notice.persist !== true) {
     removalTimers.set(
       id,

@@ -143,17 +143,13 @@ function localDate(
   return date;
 }
 
-function startOfToday(now: Date, hours: number, minutes = 0): Date {
-  return localDate(now.getFullYear(), now.getMonth(), now.getDate(), hours, minutes);
-}
-
 function daysFromToday(now: Date, days: number, hours = DEFAULT_HOUR, minutes = 0): Date {
   return localDate(now.getFullYear(), now.getMonth(), now.getDate() + days, hours, minutes);
 }
 
 /** Today at the time, or tomorrow when today's is not later than now. */
 function todayOrTomorrowAt(now: Date, hours: number, minutes = 0): Date {
-  const today = startOfToday(now, hours, minutes);
+  const today = daysFromToday(now, 0, hours, minutes);
   return today.getTime() > now.getTime() ? today : daysFromToday(now, 1, hours, minutes);
 }
 
@@ -165,10 +161,8 @@ function isWeekendDay(date: Date): boolean {
 export function nextWeekdayAt(now: Date, hours: number, minutes: number): Date {
   let offset = 0;
   let date = daysFromToday(now, offset, hours, minutes);
-  while (isWeekendDay(date)) date = daysFromToday(now, ++offset, hours, minutes);
-  if (date.getTime() <= now.getTime()) {
+  while (isWeekendDay(date) || date.getTime() <= now.getTime()) {
     date = daysFromToday(now, ++offset, hours, minutes);
-    while (isWeekendDay(date)) date = daysFromToday(now, ++offset, hours, minutes);
   }
   return date;
 }
