@@ -7,7 +7,8 @@
 
 namespace quorvel::shell {
 
-using Json = nlohmann::json;
+// Ordered, so that answers and payloads keep the key order their producers chose.
+using Json = nlohmann::ordered_json;
 
 // A non-negative whole number, whether the JSON holds it signed or unsigned.
 inline std::optional<std::uint64_t> as_unsigned(const Json& value) {

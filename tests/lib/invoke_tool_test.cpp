@@ -63,6 +63,29 @@ TEST_F(InvokeToolTest, TaskLifecycleExportAndImport) {
   EXPECT_EQ(out[7]["err"], "Command GET_TASKS not found");
 }
 
+// The page and scripts read answers as text: records keep their field order on the wire.
+TEST_F(InvokeToolTest, AnswersKeepTheirRecordsFieldOrder) {
+  auto out = session({
+      {{"cmd", "create_task_command"}, {"args", {{"title", "Ordered"}}}},
+      {{"cmd", "get_quick_capture_shortcut_info"}},
+      {{"cmd", "log_metric_event_command"}, {"args", {{"kind", "opened"}}}},
+      {{"cmd", "get_metrics_summary_command"}},
+  });
+  ASSERT_EQ(out.size(), 4u);
+  auto keys = [](const Json& object) {
+    std::vector<std::string> names;
+    for (const auto& item : object.items()) names.push_back(item.key());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(keys(out[0]["ok"]),
+            (Names{"id", "title", "due_date", "is_completed", "completed_at", "created_at",
+                   "sort_order", "recurrence", "ink", "priority"}));
+  EXPECT_EQ(keys(out[1]["ok"]), (Names{"enabled", "accelerator", "display_label", "platform"}));
+  ASSERT_EQ(out[3]["ok"].size(), 1u);
+  EXPECT_EQ(keys(out[3]["ok"][0]), (Names{"kind", "total", "last_7d"}));
+}
+
 TEST_F(InvokeToolTest, ReminderEventPrecedesTheAnswerAndIsNotRepeated) {
   std::string due =
       database::format_rfc3339_utc(std::chrono::system_clock::now() + std::chrono::minutes(4));
