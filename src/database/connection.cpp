@@ -97,6 +97,10 @@ Result<std::filesystem::path> resolve_data_dir(const DataDirSource& app) {
     if (!resolved) return Error{"failed to resolve app data dir: " + resolved.error()};
     dir = std::move(*resolved);
   }
+  // A nul byte would make every system call below act on a shorter, different path.
+  if (dir.native().find('\0') != std::string::npos) {
+    return Error{"failed to create app data directory: path contains a nul byte"};
+  }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return Error{"failed to create app data directory: " + ec.message()};
@@ -107,9 +111,6 @@ Result<Connection> open_connection(const DataDirSource& app) {
   auto dir = resolve_data_dir(app);
   if (!dir) return std::move(dir).take_error();
   std::string path = (*dir / kDatabaseFileName).string();
-  if (path.find('\0') != std::string::npos) {
-    return Error{"failed to open database connection: path contains a nul byte"};
-  }
   // URI names are allowed; a relative path that happens to start with "file:" must
   // still name a plain file.
   if (path.rfind("file:", 0) == 0) path.insert(0, "./");

@@ -43,29 +43,42 @@ class TempFile {
 
 }  // namespace
 
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+std::optional<WriteFailure> write_file_atomically(const std::filesystem::path& target,
+                                                  std::string_view bytes) {
+  auto failed = [](WriteStage stage) {
+    return std::optional<WriteFailure>(WriteFailure{stage, system_message(errno)});
+  };
   std::string pattern = target.string() + ".XXXXXX.tmp";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemps(name.data(), 4);
-  if (fd < 0) return Error{system_message(errno)};
+  if (fd < 0) return failed(WriteStage::kCreate);
   TempFile temp(fd, std::string(name.data()));
-  ::fchmod(fd, 0644);
+  // Keep the mode of the file being replaced; a new file is readable like others we write.
+  struct stat existing {};
+  ::fchmod(fd, ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
 
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error{system_message(errno)};
+      return failed(WriteStage::kWrite);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return Error{system_message(errno)};
-  if (temp.close() != 0) return Error{system_message(errno)};
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) return Error{system_message(errno)};
+  if (::fsync(fd) != 0) return failed(WriteStage::kWrite);
+  if (temp.close() != 0) return failed(WriteStage::kWrite);
+  if (::rename(temp.path().c_str(), target.c_str()) != 0) return failed(WriteStage::kCreate);
   temp.keep();
-  return {};
+  // Make the rename itself durable; a failure here loses nothing already written.
+  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvel::database

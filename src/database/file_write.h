@@ -3,13 +3,23 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
-
-#include "common/result.h"
 
 namespace quorvel::database {
 
-// On failure the error is the system's message; the target is left as it was.
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// Where a failed write stopped: creating the temporary file or renaming it into place
+// (kCreate), or writing and flushing the bytes (kWrite).
+enum class WriteStage { kCreate, kWrite };
+
+struct WriteFailure {
+  WriteStage stage;
+  std::string message;  // the system's message
+};
+
+// On failure the target is left as it was and no temporary file remains.
+std::optional<WriteFailure> write_file_atomically(const std::filesystem::path& target,
+                                                  std::string_view bytes);
 
 }  // namespace quorvel::database

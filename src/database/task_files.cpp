@@ -67,8 +67,10 @@ Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
   auto dir = resolve_data_dir(app);
   if (!dir) return std::move(dir).take_error();
   const std::filesystem::path path = *dir / kTasksFileName;
-  if (auto written = write_file_atomically(path, serialize_tasks_pretty(tasks)); !written) {
-    return Error{"failed to create export file: " + written.error()};
+  if (auto failure = write_file_atomically(path, serialize_tasks_pretty(tasks))) {
+    return Error{(failure->stage == WriteStage::kCreate ? "failed to create export file: "
+                                                        : "failed to serialize tasks: ") +
+                 failure->message};
   }
   return path;
 }
@@ -111,6 +113,9 @@ Result<std::string> export_user_data_command(const DataDirSource& app,
   const AppPaths* paths = app.app_paths();
   if (paths == nullptr) return Error{"application paths unavailable"};
   const std::filesystem::path dir = paths->data_dir;
+  if (dir.native().find('\0') != std::string::npos) {
+    return Error{"failed to create data directory: path contains a nul byte"};
+  }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return Error{"failed to create data directory: " + ec.message()};
@@ -124,8 +129,8 @@ Result<std::string> export_user_data_command(const DataDirSource& app,
     return Error{std::string("failed to serialise export payload: ") + e.what()};
   }
   const std::filesystem::path path = dir / file_name;
-  if (auto written = write_file_atomically(path, bytes); !written) {
-    return Error{"failed to write export file: " + written.error()};
+  if (auto failure = write_file_atomically(path, bytes)) {
+    return Error{"failed to write export file: " + failure->message};
   }
   return path.string();
 }

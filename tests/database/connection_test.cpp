@@ -137,6 +137,16 @@ TEST(DataDir, FallsBackToTheShellResolverWhenNoPathsAreManaged) {
   EXPECT_EQ(failed.error(), "failed to resolve app data dir: no home");
 }
 
+TEST(DataDir, PathWithANulByteIsRefused) {
+  TempDir dir;
+  const std::string with_nul = (dir.path() / "a").string() + std::string(1, '\0') + "b";
+  const TestApp app{std::filesystem::path(with_nul)};
+  auto tasks = get_tasks(app);
+  ASSERT_FALSE(tasks.ok());
+  EXPECT_EQ(tasks.error(), "failed to create app data directory: path contains a nul byte");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "a"));
+}
+
 TEST(DataDir, UncreatableDirectoryFailsEveryOperation) {
   TempDir dir;
   testing::write_file(dir.path() / "blocker", "a file where a folder should be");

@@ -26,16 +26,17 @@ TEST_F(StoreTest, WriterWaitsForABrieflyHeldLock) {
   ASSERT_TRUE(get_tasks(app_).ok());
   RawDb holder(db_file());
   holder.exec("BEGIN IMMEDIATE; INSERT INTO tasks (id, title, created_at) VALUES ('h', 'H', 'c');");
+  // The writer cannot finish before the commit, which comes at least 300 ms after start.
+  const auto start = std::chrono::steady_clock::now();
   auto released = std::async(std::launch::async, [&] {
     std::this_thread::sleep_for(Ms(300));
     holder.exec("COMMIT");
   });
-  const auto start = std::chrono::steady_clock::now();
   auto task = insert_task(app_, "after the lock", std::nullopt, std::nullopt, std::nullopt);
   const Ms waited = since(start);
   released.get();
   ASSERT_TRUE(task.ok()) << task.error();
-  EXPECT_GE(waited, Ms(250));
+  EXPECT_GE(waited, Ms(300));
   EXPECT_EQ(get_tasks(app_)->size(), 2u);
 }
 

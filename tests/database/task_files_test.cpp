@@ -144,9 +144,18 @@ TEST_F(TaskFiles, FailedExportLeavesThePreviousFile) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().rfind("failed to create export file: File too large", 0), 0u)
+  EXPECT_EQ(failed.error().rfind("failed to serialize tasks: File too large", 0), 0u)
       << failed.error();
   EXPECT_EQ(read_file(tasks_file()), "[]");
+  EXPECT_TRUE(stray_files().empty());
+
+  // A folder in the file's place: the rename fails and the folder stays.
+  std::filesystem::remove(tasks_file());
+  std::filesystem::create_directories(tasks_file() / "inside");
+  auto blocked = export_tasks(app_);
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error().rfind("failed to create export file: ", 0), 0u) << blocked.error();
+  EXPECT_TRUE(std::filesystem::is_directory(tasks_file() / "inside"));
   EXPECT_TRUE(stray_files().empty());
 }
 
@@ -189,6 +198,16 @@ TEST_F(TaskFiles, UserDataExportSortsKeysAtEveryDepth) {
   if (*second == *path) {
     EXPECT_EQ(read_file(*second), "{\n  \"a\": null,\n  \"b\": 1\n}");
   }
+  EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(TaskFiles, UserDataExportWriteFailureKeepsWhatIsThere) {
+  const std::string name = "quorvel-export-" + format_utc_date(Clock::now()) + ".json";
+  std::filesystem::create_directories(data_dir() / name / "kept");
+  auto result = export_user_data_command(app_, nlohmann::json{{"a", 1}});
+  if (result.ok()) GTEST_SKIP() << "the UTC date changed during the test";
+  EXPECT_EQ(result.error().rfind("failed to write export file: ", 0), 0u) << result.error();
+  EXPECT_TRUE(std::filesystem::is_directory(data_dir() / name / "kept"));
   EXPECT_TRUE(stray_files().empty());
 }
 

@@ -238,6 +238,20 @@ TEST(TaskJsonRead, ListTextErrors) {
   EXPECT_TRUE(empty->empty());
 }
 
+TEST(TaskJsonRead, DeeplyNestedUnknownValuesAreSkippedWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  const std::string text = R"({"extra":)" + std::string(kDepth, '[') + std::string(kDepth, ']') +
+                           R"(,"id":"a","title":"t","is_completed":false})";
+  auto task = task_from_json(text);
+  ASSERT_TRUE(task.ok()) << task.error();
+  EXPECT_EQ(task->id, "a");
+
+  const std::string nested_title = R"({"title":)" + std::string(kDepth, '[');
+  auto bad = task_from_json(nested_title);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "invalid type: sequence, expected a string at line 1 column 10");
+}
+
 struct ValueCase {
   const char* name;
   nlohmann::json value;

@@ -73,6 +73,26 @@ TEST_F(SetupHookTest, OtherFailuresPrintOneLineEachAndGoOn) {
   EXPECT_EQ(count(err, "\n"), 3u) << err;
 }
 
+#ifdef QUORVEL_HAVE_PLUGIN_UPDATER
+TEST_F(SetupHookTest, TheUpdaterJoinsUnlessSwitchedOff) {
+  ::setenv("QUORVEL_DISABLE_UPDATER", "TRUE", 1);
+  ::testing::internal::CaptureStderr();
+  build();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app->plugin("updater"), nullptr);
+  EXPECT_EQ(err.find("[updater]"), std::string::npos);
+  app.reset();
+
+  ::unsetenv("QUORVEL_DISABLE_UPDATER");
+  ::testing::internal::CaptureStderr();
+  build();
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app->plugin("updater") != nullptr ||
+              err.find("[updater] failed to initialise updater plugin: ") != std::string::npos)
+      << err;
+}
+#endif
+
 TEST(UpdaterSwitchTest, OnlyOneOrTrueInAnyCaseDisablesTheUpdater) {
   const std::vector<std::pair<const char*, bool>> cases = {
       {"1", true},    {"true", true}, {"TRUE", true},   {"True", true},
