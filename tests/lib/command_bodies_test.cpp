@@ -181,6 +181,18 @@ TEST_F(CommandBodiesTest, OpensOnlyHttpsAndMailtoLinks) {
       {"javascript:alert(1)", "", "blocked external url scheme"},
       {"not a url", "", "invalid external url: "},
       {"https://", "", "invalid external url: "},
+      // As a browser reads links: blanks encoded, tabs and line breaks dropped, web
+      // schemes with any slashes.
+      {"https://example.com/a b?q=x y#f g", "https://example.com/a%20b?q=x%20y#f%20g", ""},
+      {"https://exa\nmple.com/a\tb\x01"
+       "c",
+       "https://example.com/ab%01c", ""},
+      {"mailto:a@b.example?subject=Hi there", "mailto:a@b.example?subject=Hi%20there", ""},
+      {"https:example.com", "https://example.com/", ""},
+      {"https:\\\\example.com\\a", "https://example.com/a", ""},
+      {"https://user:pa ss@example.com/", "https://user:pa%20ss@example.com/", ""},
+      {"https://ex ample.com/", "", "invalid external url: "},
+      {"foo:a b", "", "blocked external url scheme"},
   };
   for (const auto& c : cases) {
     backend->clear_records();
