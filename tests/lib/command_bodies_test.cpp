@@ -101,6 +101,22 @@ TEST_F(CommandBodiesTest, MetricMetadataIsStoredCompactWithSortedKeys) {
   EXPECT_EQ(summary.value[0]["total"], 3);
 }
 
+TEST_F(CommandBodiesTest, AMetricKindThatIsNoTextIsRejectedNotThrown) {
+  ASSERT_TRUE(call("log_metric_event_command", {{"kind", "opened"}}).ok);
+  {
+    auto connection = database::open_connection(data_dir);
+    ASSERT_TRUE(connection.ok()) << connection.error();
+    ASSERT_EQ(sqlite3_exec(connection->handle(),
+                           "INSERT INTO metrics_events (kind) VALUES (CAST(X'FF61' AS TEXT))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  auto summary = call("get_metrics_summary_command");
+  EXPECT_FALSE(summary.ok);
+  EXPECT_TRUE(summary.error.starts_with("[json.exception.type_error.316] invalid UTF-8 byte"))
+      << summary.error;
+}
+
 TEST_F(CommandBodiesTest, ExportAnswersThePathAndImportRestoresIt) {
   create({{"title", "keep me"}});
   auto exported = call("export_tasks_command");
