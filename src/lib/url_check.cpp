@@ -34,6 +34,66 @@ std::size_t space_suffix(std::string_view s) {
   return 0;
 }
 
+// The URL standard's first pass: C0 controls and spaces go from both ends, tabs and line
+// breaks from everywhere.
+std::string strip_for_parsing(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  std::string out;
+  for (char c : text)
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  return out;
+}
+
+// C0 controls percent-encoded, and spaces too where the part's encode set holds them.
+std::string encode_blanks(std::string_view part, bool spaces) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (char c : part) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || (spaces && byte == 0x20)) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// What follows "scheme:", in the form a strict parser takes: web schemes get exactly two
+// slashes and forward slashes only; blanks in a host fail, elsewhere they are encoded.
+Result<std::string> normalize_rest(std::string_view rest, bool special) {
+  std::string text(rest);
+  if (special) {
+    std::size_t start = text.find_first_not_of("/\\");
+    text = "//" + (start == std::string::npos ? std::string() : text.substr(start));
+    std::size_t end = text.find_first_of("?#");
+    for (std::size_t i = 0; i < text.size() && i < end; ++i)
+      if (text[i] == '\\') text[i] = '/';
+  }
+  if (!text.starts_with("//")) {
+    // An opaque path keeps its spaces; the query and fragment encode them.
+    std::size_t tail = text.find_first_of("?#");
+    if (tail == std::string::npos) return encode_blanks(text, false);
+    return encode_blanks(std::string_view(text).substr(0, tail), false) +
+           encode_blanks(std::string_view(text).substr(tail), true);
+  }
+  std::size_t end = text.find_first_of("/?#", 2);
+  if (end == std::string::npos) end = text.size();
+  std::string_view authority = std::string_view(text).substr(2, end - 2);
+  std::size_t at = authority.rfind('@');
+  std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  for (char c : host)
+    if (static_cast<unsigned char>(c) <= 0x20) return make_error("invalid URL character");
+  std::string out = "//";
+  if (at != std::string_view::npos) out += encode_blanks(authority.substr(0, at + 1), true);
+  out += host;
+  out += encode_blanks(std::string_view(text).substr(end), true);
+  return out;
+}
+
 }  // namespace
 
 std::string_view trim_unicode_space(std::string_view text) {
@@ -42,7 +102,9 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text;
 }
 
-Result<ParsedUrl> parse_absolute_url(std::string_view text) {
+Result<ParsedUrl> parse_absolute_url(std::string_view input) {
+  const std::string stripped = strip_for_parsing(input);
+  std::string_view text = stripped;
   std::size_t colon = text.find(':');
   auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (colon == std::string_view::npos || colon == 0 || !alpha(text[0]))
@@ -54,10 +116,9 @@ Result<ParsedUrl> parse_absolute_url(std::string_view text) {
       return make_error("relative URL without a base");
     url.scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == ' ')
-      return make_error("invalid URL character");
-  url.normalized = url.scheme + std::string(text.substr(colon));
+  auto rest = normalize_rest(text.substr(colon + 1), is_special(url.scheme));
+  if (!rest) return std::move(rest).take_error();
+  url.normalized = url.scheme + ":" + *rest;
   if (!is_special(url.scheme)) return url;
 
   // Web schemes need a valid host; libcurl's parser checks it.

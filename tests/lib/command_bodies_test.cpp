@@ -1,3 +1,7 @@
+#include <sqlite3.h>
+
+#include "database/connection.h"
+#include "database/sqlite_statement.h"
 #include "tests/lib/app_fixture.h"
 
 namespace quorvel::testing {
@@ -56,6 +60,23 @@ TEST_F(CommandBodiesTest, DueDateNullClearsAndEmptyIsKept) {
   EXPECT_EQ(empty.value["due_date"], "");
 }
 
+// The metadata column as stored, in insertion order; null for none.
+std::vector<Json> stored_metadata(const std::filesystem::path& data_dir) {
+  auto connection = database::open_connection(data_dir);
+  EXPECT_TRUE(connection.ok()) << connection.error();
+  std::vector<Json> out;
+  if (!connection) return out;
+  auto stmt = database::prepare(connection->handle(),
+                                "SELECT metadata FROM metrics_events ORDER BY id", "test: ");
+  EXPECT_TRUE(stmt.ok()) << stmt.error();
+  if (!stmt) return out;
+  while (sqlite3_step(stmt->get()) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(stmt->get(), 0);
+    out.push_back(text ? Json(reinterpret_cast<const char*>(text)) : Json(nullptr));
+  }
+  return out;
+}
+
 TEST_F(CommandBodiesTest, MetricMetadataIsStoredCompactWithSortedKeys) {
   EXPECT_EQ(call("log_metric_event_command",
                  {{"kind", "task_created"}, {"metadata", {{"taskId", "t"}, {"ink", "é"}}}})
@@ -63,13 +84,37 @@ TEST_F(CommandBodiesTest, MetricMetadataIsStoredCompactWithSortedKeys) {
             nullptr);
   EXPECT_TRUE(
       call("log_metric_event_command", {{"kind", "task_created"}, {"metadata", nullptr}}).ok);
+  // Members in byte order of their names at every depth, whatever order the page used.
+  EXPECT_TRUE(call("log_metric_event_command",
+                   {{"kind", "task_created"},
+                    {"metadata", {{"z", {{"b", 1}, {"B", 2}, {"a", {3, "x"}}}}, {"Y", true}}}})
+                  .ok);
+  EXPECT_EQ(stored_metadata(data_dir),
+            (std::vector<Json>{"{\"ink\":\"é\",\"taskId\":\"t\"}", nullptr,
+                               "{\"Y\":true,\"z\":{\"B\":2,\"a\":[3,\"x\"],\"b\":1}}"}));
   auto blank = call("log_metric_event_command", {{"kind", "   "}});
   EXPECT_EQ(blank.error, "metric kind must not be empty");
   auto summary = call("get_metrics_summary_command");
   ASSERT_TRUE(summary.ok) << summary.error;
   ASSERT_EQ(summary.value.size(), 1u);
   EXPECT_EQ(summary.value[0]["kind"], "task_created");
-  EXPECT_EQ(summary.value[0]["total"], 2);
+  EXPECT_EQ(summary.value[0]["total"], 3);
+}
+
+TEST_F(CommandBodiesTest, AMetricKindThatIsNoTextIsRejectedNotThrown) {
+  ASSERT_TRUE(call("log_metric_event_command", {{"kind", "opened"}}).ok);
+  {
+    auto connection = database::open_connection(data_dir);
+    ASSERT_TRUE(connection.ok()) << connection.error();
+    ASSERT_EQ(sqlite3_exec(connection->handle(),
+                           "INSERT INTO metrics_events (kind) VALUES (CAST(X'FF61' AS TEXT))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  auto summary = call("get_metrics_summary_command");
+  EXPECT_FALSE(summary.ok);
+  EXPECT_TRUE(summary.error.starts_with("[json.exception.type_error.316] invalid UTF-8 byte"))
+      << summary.error;
 }
 
 TEST_F(CommandBodiesTest, ExportAnswersThePathAndImportRestoresIt) {
@@ -82,6 +127,18 @@ TEST_F(CommandBodiesTest, ExportAnswersThePathAndImportRestoresIt) {
   ASSERT_TRUE(imported.ok) << imported.error;
   ASSERT_EQ(imported.value.size(), 1u);
   EXPECT_EQ(imported.value[0]["title"], "keep me");
+}
+
+TEST_F(CommandBodiesTest, UserDataExportListsMembersInByteOrderOfTheirNames) {
+  Json snapshot = {{"tasks", Json::array({{{"title", "a"}, {"id", "1"}}})},
+                   {"settings", {{"theme", "dark"}, {"accent", "ember"}}},
+                   {"exportedAt", "2025-01-01T00:00:00.000Z"}};
+  auto exported = call("export_user_data_command", {{"snapshot", snapshot}});
+  ASSERT_TRUE(exported.ok) << exported.error;
+  EXPECT_EQ(read_file(exported.value.get<std::string>()),
+            "{\n  \"exportedAt\": \"2025-01-01T00:00:00.000Z\",\n  \"settings\": {\n"
+            "    \"accent\": \"ember\",\n    \"theme\": \"dark\"\n  },\n  \"tasks\": [\n"
+            "    {\n      \"id\": \"1\",\n      \"title\": \"a\"\n    }\n  ]\n}");
 }
 
 TEST_F(CommandBodiesTest, ImportWithoutFileFailsWithItsSentence) {
@@ -140,6 +197,18 @@ TEST_F(CommandBodiesTest, OpensOnlyHttpsAndMailtoLinks) {
       {"javascript:alert(1)", "", "blocked external url scheme"},
       {"not a url", "", "invalid external url: "},
       {"https://", "", "invalid external url: "},
+      // As a browser reads links: blanks encoded, tabs and line breaks dropped, web
+      // schemes with any slashes.
+      {"https://example.com/a b?q=x y#f g", "https://example.com/a%20b?q=x%20y#f%20g", ""},
+      {"https://exa\nmple.com/a\tb\x01"
+       "c",
+       "https://example.com/ab%01c", ""},
+      {"mailto:a@b.example?subject=Hi there", "mailto:a@b.example?subject=Hi%20there", ""},
+      {"https:example.com", "https://example.com/", ""},
+      {"https:\\\\example.com\\a", "https://example.com/a", ""},
+      {"https://user:pa ss@example.com/", "https://user:pa%20ss@example.com/", ""},
+      {"https://ex ample.com/", "", "invalid external url: "},
+      {"foo:a b", "", "blocked external url scheme"},
   };
   for (const auto& c : cases) {
     backend->clear_records();
@@ -167,13 +236,19 @@ TEST_F(CommandBodiesTest, ClearMutationQueuesDeletesWhatIsThere) {
   write_file(data_dir / "scribble-mutations.json", "[]");
   EXPECT_EQ(call("clear_mutation_queues_command").value, nullptr);
   EXPECT_FALSE(std::filesystem::exists(data_dir / "scribble-mutations.json"));
-  // A folder that cannot be deleted stops the command at the first name.
-  std::filesystem::create_directories(data_dir / "task-mutations.json" / "inside");
-  write_file(data_dir / "scribble-mutations.json", "[]");
-  auto failed = call("clear_mutation_queues_command");
-  EXPECT_TRUE(failed.error.starts_with("failed to remove mutation queue task-mutations.json: "))
-      << failed.error;
-  EXPECT_TRUE(std::filesystem::exists(data_dir / "scribble-mutations.json"));
+  // A folder in a file's place stops the command at the first name and stays, even empty.
+  for (bool empty : {false, true}) {
+    std::filesystem::remove_all(data_dir / "task-mutations.json");
+    std::filesystem::create_directories(data_dir / "task-mutations.json");
+    if (!empty) write_file(data_dir / "task-mutations.json" / "inside", "x");
+    write_file(data_dir / "scribble-mutations.json", "[]");
+    auto failed = call("clear_mutation_queues_command");
+    EXPECT_EQ(failed.error,
+              "failed to remove mutation queue task-mutations.json: Is a directory (os error 21)")
+        << empty;
+    EXPECT_TRUE(std::filesystem::is_directory(data_dir / "task-mutations.json")) << empty;
+    EXPECT_TRUE(std::filesystem::exists(data_dir / "scribble-mutations.json")) << empty;
+  }
 }
 
 }  // namespace

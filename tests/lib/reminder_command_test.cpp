@@ -62,6 +62,9 @@ TEST_F(ReminderCommandTest, DeliversDueTasksOnceWithOneChime) {
   auto events = reminder_events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].size(), 3u);
+  std::vector<std::string> keys;
+  for (const auto& item : events[0].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"body", "taskId", "title"}));
   EXPECT_EQ(events[0]["body"], backend->notifications()[0].body);
   EXPECT_EQ(events[0]["title"], backend->notifications()[0].title);
 

@@ -67,6 +67,16 @@ Result<Json> answer(Result<bool> result) {
   return Json(*result);
 }
 
+// A value the bridge can write as JSON text, or the JSON writer's message.
+Result<Json> writable(Json value) {
+  try {
+    (void)value.dump();
+  } catch (const Json::exception& error) {
+    return make_error(error.what());
+  }
+  return value;
+}
+
 // Unwraps an argument or returns its rejection from the enclosing body.
 #define TAKE(var, expr)                                     \
   auto var##_arg = (expr);                                  \
@@ -236,7 +246,11 @@ const std::vector<Command>& command_table() {
        [](shell::App& app, const shell::Invocation&) -> Result<Json> {
          auto rows = database::fetch_metrics_summary(AppDataSource(app));
          if (!rows) return std::move(rows).take_error();
-         return Json::parse(database::serialize_metric_summary(*rows));
+         Json list = Json::array();
+         for (const auto& row : *rows)
+           list.push_back({{"kind", row.kind}, {"total", row.total}, {"last_7d", row.last_7d}});
+         // Kinds come from the database file, which other tools may have written.
+         return writable(std::move(list));
        }},
       {"minimize_window",
        [](shell::App& app, const shell::Invocation&) -> Result<Json> {
@@ -311,7 +325,14 @@ bool invoke_handler(shell::App& app, const shell::Invocation& call, shell::Respo
   const auto& index = command_index();
   auto found = index.find(call.command);
   if (found == index.end()) return false;
-  auto result = (*found->second)(app, call);
+  // No failure leaves the command layer as an exception: it rejects this one call.
+  auto result = [&]() -> Result<Json> {
+    try {
+      return (*found->second)(app, call);
+    } catch (const std::exception& error) {
+      return make_error(error.what());
+    }
+  }();
   if (result)
     responder.resolve(std::move(*result));
   else

@@ -36,9 +36,11 @@ Result<void> log_metric_event_command(const database::DataDirSource& app, const 
   std::optional<std::string> text;
   if (metadata) {
     try {
-      // Objects keep their members in byte order of the names; non-ASCII stays as is.
-      text = metadata->dump(-1, ' ', false, shell::Json::error_handler_t::strict);
-    } catch (const shell::Json::exception& error) {
+      // The bridge keeps members in the order the page sent them; the stored text lists
+      // them in byte order of their names at every depth. Non-ASCII stays as is.
+      const nlohmann::json sorted(*metadata);
+      text = sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception& error) {
       return make_error(std::string("failed to serialize metadata: ") + error.what());
     }
   }

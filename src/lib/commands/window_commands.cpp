@@ -1,10 +1,13 @@
 #include "lib/commands/window_commands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "database/app_paths.h"
 #include "lib/commands/task_commands.h"
-#include "lib/system_paths.h"
+#include "lib/file_write.h"
 #include "lib/url_check.h"
 
 namespace quorvel::lib {
@@ -95,9 +98,10 @@ Result<void> clear_mutation_queues_command(shell::App& app) {
     auto path = paths->data_dir / name;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
-    if (!std::filesystem::remove(path, ec) && ec && ec != std::errc::no_such_file_or_directory)
+    // Files only: a folder of that name is an error, never deleted, even when empty.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
       return make_error(std::string("failed to remove mutation queue ") + name + ": " +
-                        system_error_text(ec));
+                        os_error_text(errno));
   }
   return {};
 }

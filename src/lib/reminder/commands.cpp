@@ -64,7 +64,8 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
         source, "reminder triggered | task_id=" + task.id +
                     " | lead=" + std::to_string(reminder.lead) +
                     " | seconds_until_due=" + std::to_string(reminder.seconds_until_due));
-    shell::Json payload = {{"title", task.title}, {"body", body}, {"taskId", task.id}};
+    // Listeners and scripts read the payload as text, with its members in this order.
+    shell::Json payload = {{"body", body}, {"taskId", task.id}, {"title", task.title}};
     if (auto emitted = app.emit("reminder-triggered", payload); !emitted)
       return make_error("failed to emit reminder event: " + emitted.error());
     reminded.push_back(task);
