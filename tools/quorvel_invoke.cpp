@@ -22,7 +22,7 @@ namespace {
 using quorvel::shell::Json;
 
 void print(const Json& line) {
-  std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
+  std::cout << quorvel::shell::page_text(line) << '\n' << std::flush;
 }
 
 }  // namespace

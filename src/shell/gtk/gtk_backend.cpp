@@ -234,7 +234,7 @@ void GtkBackend::on_page_call(PageCall call, std::shared_ptr<PageReply> reply) {
   caller.origin = WebEngine::is_local_uri(call.page_uri) ? PageOrigin::app_local()
                                                          : PageOrigin::remote(call.page_uri);
   app_->handle_page_message(message, std::move(caller),
-                            [reply](Json answer) { reply->send(answer.dump()); });
+                            [reply](Json answer) { reply->send(page_text(answer)); });
 }
 
 void GtkBackend::window_destroyed(const std::string& label) {
@@ -397,7 +397,7 @@ Result<void> GtkBackend::set_position(std::string_view label, LogicalPosition po
 }
 
 void GtkBackend::post_to_page(std::string_view label, const Json& message) {
-  if (WindowEntry* entry = find(label)) entry->web->evaluate(receive_script(message.dump()));
+  if (WindowEntry* entry = find(label)) entry->web->evaluate(receive_script(page_text(message)));
 }
 
 Result<void> GtkBackend::show_notification(const Notification& notification) {
