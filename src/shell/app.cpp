@@ -197,6 +197,16 @@ void App::invoke(Invocation call, std::function<void(Reply)> deliver) {
     }
   };
   Responder responder(call.command, std::move(on_main));
+  // Page input reaches plug-ins and the program's handler as JSON they may read carelessly;
+  // whatever they throw answers this call instead of ending the process.
+  try {
+    route(call, responder);
+  } catch (const std::exception& e) {
+    if (!responder.answered()) responder.reject(e.what());
+  }
+}
+
+void App::route(const Invocation& call, Responder& responder) {
   const std::string& name = call.command;
 
   constexpr std::string_view kPrefix = "plugin:";

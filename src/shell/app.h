@@ -160,6 +160,8 @@ class App {
   };
 
   void deliver_event(std::string_view target, std::string_view event, const Json& payload);
+  // The routing behind invoke(); may throw, invoke() turns that into the call's rejection.
+  void route(const Invocation& call, Responder& responder);
 
   AppContext context_;
   std::unique_ptr<Backend> backend_;

@@ -31,6 +31,10 @@ class RecordingPlugin : public Plugin {
     if (call.command == "later") {  // not granted; never reached
       return true;
     }
+    if (call.command == "set") {  // reads its arguments carelessly
+      responder.resolve(call.invocation.args.at("key").get<std::string>());
+      return true;
+    }
     return false;
   }
   std::vector<std::string> seen;
@@ -117,6 +121,25 @@ TEST(Routing, PluginCommandsPassTheCheckThenReachTheirPlugin) {
 
   // Granted key whose plug-in is not added.
   EXPECT_EQ(h.call("plugin:menu|new").error, "Command plugin:menu|new not found");
+}
+
+TEST(Routing, WhatAPluginOrTheHandlerThrowsRejectsTheCall) {
+  Builder builder = default_builder();
+  builder.invoke_handler([](App&, const Invocation& call, Responder&) -> bool {
+    if (call.command != "explode") return false;
+    throw std::runtime_error("handler tripped");
+  });
+  builder.plugin(std::make_unique<RecordingPlugin>());
+  Harness h(std::move(builder));
+
+  Reply handler = h.call("explode");
+  EXPECT_FALSE(handler.ok);
+  EXPECT_EQ(handler.error, "handler tripped");
+
+  Reply careless = h.call("plugin:store|set", Json{{"key", 5}});
+  EXPECT_FALSE(careless.ok);
+  EXPECT_NE(careless.error.find("type must be string"), std::string::npos) << careless.error;
+  EXPECT_TRUE(h.call("plugin:store|set", Json{{"key", "fine"}}).ok);
 }
 
 TEST(Responder, ExactlyOneAnswerReachesThePage) {
