@@ -62,8 +62,24 @@ TEST_F(MinisignTest, ConfiguredKeyIsBase64OfTheKeyFile) {
   ASSERT_TRUE(from_setting.ok()) << from_setting.error();
   EXPECT_EQ(from_setting->key, key_of(signer_).key);
   EXPECT_EQ(signer_.public_key_setting().size(), 152u);
-  // The id reads as minisign prints it in the key file's comment.
-  EXPECT_NE(signer_.public_key_file().find(format_key_id(from_setting->key_id)), std::string::npos);
+  // The id reads as minisign prints it at the end of the key file's comment.
+  std::string file = signer_.public_key_file();
+  std::string comment = file.substr(0, file.find('\n'));
+  EXPECT_TRUE(comment.ends_with(" " + format_key_id(from_setting->key_id))) << comment;
+}
+
+TEST(KeyIdText, LittleEndianHexWithoutLeadingZeros) {
+  struct Case {
+    KeyId id;
+    std::string text;
+  };
+  for (const Case& c : {
+           Case{{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE}, "FEDCBA9876543210"},
+           Case{{0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}, "123456789ABCDEF"},
+           Case{{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "1"},
+           Case{{0, 0, 0, 0, 0, 0, 0, 0}, "0"},
+       })
+    EXPECT_EQ(format_key_id(c.id), c.text);
 }
 
 TEST_F(MinisignTest, RefusesTamperedPackage) {

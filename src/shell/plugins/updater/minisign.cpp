@@ -47,14 +47,15 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
 }  // namespace
 
 std::string format_key_id(const KeyId& id) {
-  // minisign prints the id as a little-endian 64-bit number.
+  // minisign prints the id as a little-endian 64-bit number in hex, without leading zeros.
   std::string out;
   char digits[3];
   for (auto it = id.rbegin(); it != id.rend(); ++it) {
     std::snprintf(digits, sizeof digits, "%02X", *it);
     out += digits;
   }
-  return out;
+  auto first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignPublicKey> parse_public_key(std::string_view file_text) {
