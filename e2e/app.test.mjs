@@ -61,6 +61,10 @@ test('the window shows the embedded page and the bridge answers, rejects and ref
       }, 3000);
 
       assert.deepEqual(await invoke(driver, 'get_tasks'), { ok: true, value: [] });
+      // Arguments reach the command as the page wrote them, even text that looks like a channel.
+      const lookalike = await invoke(driver, 'create_task_command', { title: '__CHANNEL__:5' });
+      assert.ok(lookalike.ok, lookalike.error);
+      assert.equal(lookalike.value.title, '__CHANNEL__:5');
       assert.deepEqual(await invoke(driver, 'no_such_command'), {
         ok: false,
         error: 'Command no_such_command not found',

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "config/generate_context.h"
@@ -293,6 +294,35 @@ TEST(Channels, MessagesArriveInOrderFromAnyThread) {
     EXPECT_EQ(messages[i].message["index"], i);
   }
   EXPECT_EQ(messages[2].message["message"], "third");
+}
+
+TEST(Channels, ReadThePagesFormAndTheNativeForm) {
+  Harness h;
+  struct Case {
+    Json value;
+    std::optional<std::uint32_t> id;
+  };
+  const Case cases[] = {
+      {"__CHANNEL__:7", 7u},
+      {"__CHANNEL__:4294967295", 4294967295u},
+      {Json{{"__channel__", 9}}, 9u},
+      {"__CHANNEL__:", std::nullopt},
+      {"__CHANNEL__:7x", std::nullopt},
+      {"__CHANNEL__:-7", std::nullopt},
+      {"__CHANNEL__: 7", std::nullopt},
+      {"__CHANNEL__:4294967296", std::nullopt},
+      {" __CHANNEL__:7", std::nullopt},
+      {"__channel__:7", std::nullopt},
+      {7, std::nullopt},
+      {Json{{"__channel__", -1}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto channel = Channel::from_json(*h.app, "main", c.value);
+    ASSERT_EQ(channel.ok(), c.id.has_value()) << c.value.dump();
+    if (c.id) {
+      EXPECT_EQ(channel->id(), *c.id) << c.value.dump();
+    }
+  }
 }
 
 TEST(PageWire, OneReplyOnTheCallbackOrTheErrorId) {
