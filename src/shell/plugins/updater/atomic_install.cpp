@@ -43,13 +43,6 @@ Result<void> read_back_equals(const std::string& path, std::string_view expected
 
 }  // namespace
 
-Result<std::filesystem::path> current_executable_path() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return make_error("failed to locate the running executable: " + ec.message());
-  return path;
-}
-
 Result<void> replace_file_atomically(const std::filesystem::path& requested,
                                      std::string_view bytes) {
   // Replace the file a symbolic link points to, not the link.
