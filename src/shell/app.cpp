@@ -234,11 +234,11 @@ void App::handle_page_message(const Json& message, Caller caller,
     }
     return;
   }
-  auto call = std::make_shared<PageCall>(std::move(parsed.value()));
-  Invocation invocation = call->invocation;
-  invoke(std::move(invocation), [call, send_reply = std::move(send_reply)](Reply reply) {
-    send_reply(reply_message(*call, reply));
-  });
+  // The reply needs only the callback ids: the arguments move on without a copy.
+  PageCall& call = parsed.value();
+  PageCall ids{{}, call.callback, call.error};
+  invoke(std::move(call.invocation), [ids = std::move(ids), send_reply = std::move(send_reply)](
+                                         Reply reply) { send_reply(reply_message(ids, reply)); });
 }
 
 Result<void> App::start() {
