@@ -141,6 +141,27 @@ TEST(Responder, ExactlyOneAnswerReachesThePage) {
   EXPECT_EQ(silent.error, "command silent ended without an answer");
 }
 
+TEST(Responder, SettleResolvesValuesAndRejectsErrors) {
+  auto settled = [](auto result) {
+    std::optional<Reply> reply;
+    Responder responder("c", [&reply](Reply r) { reply = std::move(r); });
+    responder.settle(std::move(result));
+    return reply.value_or(Reply::failure("no answer"));
+  };
+  const Reply value = settled(Result<Json>(Json{{"a", 1}}));
+  EXPECT_TRUE(value.ok);
+  EXPECT_EQ(value.value, (Json{{"a", 1}}));
+  const Reply failed = settled(Result<Json>(make_error("bad json")));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.error, "bad json");
+  const Reply done = settled(Result<void>());
+  EXPECT_TRUE(done.ok);
+  EXPECT_TRUE(done.value.is_null());
+  const Reply refused = settled(Result<void>(make_error("bad step")));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "bad step");
+}
+
 TEST(Responder, AnswerFromAnotherThreadArrivesOnTheMainThread) {
   Builder builder = default_builder();
   std::thread worker;

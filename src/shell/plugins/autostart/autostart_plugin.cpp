@@ -45,12 +45,8 @@ class AutostartPlugin : public Plugin {
         responder.reject(program.error());
         return true;
       }
-      auto written = write_file_whole(*file, autostart_entry(app.context().product_name, *program));
-      if (!written) {
-        responder.reject(written.error());
-      } else {
-        responder.resolve(nullptr);
-      }
+      responder.settle(
+          write_file_whole(*file, autostart_entry(app.context().product_name, *program)));
       return true;
     }
     std::error_code ec;
