@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/json.h"
+#include "shell/whole_file.h"
 #include "tools/permissions_resolve.h"
 
 namespace fs = std::filesystem;
@@ -148,14 +149,9 @@ int main(int argc, char** argv) {
     out << "  t.global_scopes[" << lit(plugin) << "] = " << scope_code(scope) << ";\n";
   out << "  return t;\n}\n\n}  // namespace quorvel::config::generated\n";
 
-  // Write whole, then rename, so an interrupted build leaves no half file.
-  fs::path tmp = out_path;
-  tmp += ".tmp";
-  {
-    std::ofstream file(tmp, std::ios::binary);
-    file << out.str();
-    if (!file) fail("cannot write " + tmp.string());
+  // Written whole, so an interrupted build leaves no half file.
+  if (auto written = quorvel::shell::write_file_whole(out_path, out.str()); !written) {
+    fail(written.error());
   }
-  fs::rename(tmp, out_path);
   return 0;
 }
