@@ -83,7 +83,7 @@ std::string scope_code(const quorvel::shell::ScopeValues& s) {
 }
 
 void emit_grants(std::ostream& out, const char* table,
-                 const std::map<std::string, std::vector<quorvel::shell::CommandGrant>>& grants) {
+                 const decltype(quorvel::shell::PermissionTables::granted)& grants) {
   for (const auto& [key, list] : grants) {
     out << "  t." << table << "[" << lit(key) << "] = {\n";
     for (const auto& g : list) {
