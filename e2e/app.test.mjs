@@ -9,21 +9,13 @@ import {
   argumentsOf,
   invoke,
   makeHome,
+  pollUntil,
   record,
   startApp,
   waitForEvents,
   waitForShell,
+  withApp,
 } from './harness.mjs';
-
-async function withApp(home, body, options) {
-  const { driver, stop } = await startApp(home, options);
-  try {
-    await waitForShell(driver);
-    await body(driver);
-  } finally {
-    await stop();
-  }
-}
 
 test('the window shows the embedded page and the bridge answers, rejects and refuses', async () => {
   const home = makeHome();
@@ -61,6 +53,10 @@ test('the window shows the embedded page and the bridge answers, rejects and ref
       }, 3000);
 
       assert.deepEqual(await invoke(driver, 'get_tasks'), { ok: true, value: [] });
+      // Arguments reach the command as the page wrote them, even text that looks like a channel.
+      const lookalike = await invoke(driver, 'create_task_command', { title: '__CHANNEL__:5' });
+      assert.ok(lookalike.ok, lookalike.error);
+      assert.equal(lookalike.value.title, '__CHANNEL__:5');
       assert.deepEqual(await invoke(driver, 'no_such_command'), {
         ok: false,
         error: 'Command no_such_command not found',
@@ -130,10 +126,7 @@ test('a due task shows a system notification and tells the page', async () => {
       assert.equal(checked.value.length, 1);
       const payloads = await waitForEvents(driver, 'reminder-triggered');
       assert.match(JSON.stringify(payloads), /Water the ferns/);
-      const deadline = Date.now() + 5000;
-      while (!seen.includes('Water the ferns') && Date.now() < deadline) {
-        await new Promise((r) => setTimeout(r, 50));
-      }
+      await pollUntil(() => seen.includes('Water the ferns'), 5000);
       assert.match(seen, /member=Notify/);
       assert.match(seen, /string "Water the ferns"/);
     });
@@ -204,8 +197,7 @@ test('a restart request starts the same executable again with the same arguments
     await driver.executeScript(
       "setTimeout(() => window.__QUORVEL_INTERNALS__.invoke('request_restart_command'), 50);",
     );
-    const deadline = Date.now() + 15000;
-    while (starts() < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    await pollUntil(() => starts() >= 2, 15000);
     assert.equal(starts(), 2, output());
     assert.deepEqual(argumentsOf(pid), before);
   } finally {

@@ -41,10 +41,19 @@ function freePort() {
   });
 }
 
-async function waitForPort(port, timeoutMs) {
+/** Checks `condition` (may be async) every 50 ms until it holds; false when `timeoutMs` passed. */
+export async function pollUntil(condition, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const open = await new Promise((resolve) => {
+  for (;;) {
+    if (await condition()) return true;
+    if (Date.now() >= deadline) return false;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function waitForPort(port, timeoutMs) {
+  const listening = () =>
+    new Promise((resolve) => {
       const socket = connect(port, '127.0.0.1');
       socket.once('connect', () => {
         socket.destroy();
@@ -52,10 +61,9 @@ async function waitForPort(port, timeoutMs) {
       });
       socket.once('error', () => resolve(false));
     });
-    if (open) return;
-    await new Promise((r) => setTimeout(r, 50));
+  if (!(await pollUntil(listening, timeoutMs))) {
+    throw new Error(`WebKitWebDriver did not listen on ${port}`);
   }
-  throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
 // Processes started with this home (the app and its web processes), found by their environment.
@@ -75,13 +83,8 @@ function processesOf(home) {
 
 /** Waits until no process of this home is left (the app has ended). */
 export async function waitForAppExit(home, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const left = processesOf(home).filter((pid) => pid !== process.pid);
-    if (left.length === 0) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error('the app did not end');
+  const ended = () => processesOf(home).every((pid) => pid === process.pid);
+  if (!(await pollUntil(ended, timeoutMs))) throw new Error('the app did not end');
 }
 
 function killAll(home) {
@@ -156,6 +159,17 @@ export async function startApp(
     killAll(home);
     await waitForAppExit(home);
     throw error;
+  }
+}
+
+/** Starts the app, waits for its page's shell, runs `body(driver)` and stops the app. */
+export async function withApp(home, body, options) {
+  const { driver, stop } = await startApp(home, options);
+  try {
+    await waitForShell(driver);
+    await body(driver);
+  } finally {
+    await stop();
   }
 }
 

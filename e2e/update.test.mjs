@@ -25,7 +25,7 @@ const binary = join(work, 'quorvel');
 copyFileSync(built, binary);
 chmodSync(binary, 0o755);
 process.env.QUORVEL_BINARY = binary;
-const { makeHome, startApp, waitForShell } = await import('./harness.mjs');
+const { makeHome, pollUntil, withApp } = await import('./harness.mjs');
 
 const platform = `linux-${{ x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? process.arch}`;
 
@@ -125,58 +125,57 @@ test('a signed update installs; a tampered package or another key is refused', a
 
   const home = makeHome();
   t.after(() => home.remove());
-  const { driver, stop } = await startApp(home, {
-    env: {
-      QUORVEL_DISABLE_UPDATER: '0',
-      QUORVEL_TEST_UPDATER_ENDPOINT: `${base}/latest.json`,
-      QUORVEL_TEST_UPDATER_PUBKEY: releaseKey.setting,
+  const env = {
+    QUORVEL_DISABLE_UPDATER: '0',
+    QUORVEL_TEST_UPDATER_ENDPOINT: `${base}/latest.json`,
+    QUORVEL_TEST_UPDATER_PUBKEY: releaseKey.setting,
+  };
+  await withApp(
+    home,
+    async (driver) => {
+      publish('0.6.15', sign(releaseKey, packageFile, false));
+      assert.deepEqual(await runUpdate(driver), { ok: true, found: null });
+
+      publish('9.9.9', sign(releaseKey, packageFile, false), tampered);
+      const tamperedAnswer = await runUpdate(driver);
+      assert.equal(tamperedAnswer.ok, false);
+      assert.match(tamperedAnswer.error, /signature does not match the package/);
+      assert.ok(readFileSync(binary).equals(original), 'the executable is unchanged');
+
+      publish('9.9.9', sign(otherKey, packageFile, true));
+      const otherAnswer = await runUpdate(driver);
+      assert.equal(otherAnswer.ok, false);
+      assert.match(otherAnswer.error, /signature was made with key/);
+      assert.ok(readFileSync(binary).equals(original), 'the executable is unchanged');
+
+      publish('9.9.9', sign(releaseKey, packageFile, true));
+      const installed = await runUpdate(driver);
+      assert.equal(installed.ok, true, installed.error);
+      assert.equal(installed.found.version, '9.9.9');
+      assert.equal(installed.found.currentVersion, '0.6.15');
+      const events = await progressEvents(driver);
+      assert.deepEqual(events[0], {
+        event: 'Started',
+        data: { contentLength: packageBytes.length },
+      });
+      const progress = events.slice(1, -1);
+      assert.ok(progress.length > 0 && progress.every((e) => e.event === 'Progress'));
+      assert.equal(
+        progress.reduce((sum, e) => sum + e.data.chunkLength, 0),
+        packageBytes.length,
+      );
+      assert.ok(readFileSync(binary).equals(packageBytes), 'the executable is the new release');
+      assert.equal(statSync(binary).mode & 0o777, 0o755);
+
+      // Restarting starts the installed release with the same arguments.
+      await driver.executeScript(
+        "setTimeout(() => window.__QUORVEL_INTERNALS__.invoke('request_restart_command'), 50);",
+      );
+      const marker = join(home.root, 'restarted-with');
+      await pollUntil(() => existsSync(marker), 10000);
+      assert.ok(existsSync(marker), 'the new release did not start');
+      assert.match(readFileSync(marker, 'utf8'), /--test-automation/);
     },
-  });
-  try {
-    await waitForShell(driver);
-
-    publish('0.6.15', sign(releaseKey, packageFile, false));
-    assert.deepEqual(await runUpdate(driver), { ok: true, found: null });
-
-    publish('9.9.9', sign(releaseKey, packageFile, false), tampered);
-    const tamperedAnswer = await runUpdate(driver);
-    assert.equal(tamperedAnswer.ok, false);
-    assert.match(tamperedAnswer.error, /signature does not match the package/);
-    assert.ok(readFileSync(binary).equals(original), 'the executable is unchanged');
-
-    publish('9.9.9', sign(otherKey, packageFile, true));
-    const otherAnswer = await runUpdate(driver);
-    assert.equal(otherAnswer.ok, false);
-    assert.match(otherAnswer.error, /signature was made with key/);
-    assert.ok(readFileSync(binary).equals(original), 'the executable is unchanged');
-
-    publish('9.9.9', sign(releaseKey, packageFile, true));
-    const installed = await runUpdate(driver);
-    assert.equal(installed.ok, true, installed.error);
-    assert.equal(installed.found.version, '9.9.9');
-    assert.equal(installed.found.currentVersion, '0.6.15');
-    const events = await progressEvents(driver);
-    assert.deepEqual(events[0], { event: 'Started', data: { contentLength: packageBytes.length } });
-    const progress = events.slice(1, -1);
-    assert.ok(progress.length > 0 && progress.every((e) => e.event === 'Progress'));
-    assert.equal(
-      progress.reduce((sum, e) => sum + e.data.chunkLength, 0),
-      packageBytes.length,
-    );
-    assert.ok(readFileSync(binary).equals(packageBytes), 'the executable is the new release');
-    assert.equal(statSync(binary).mode & 0o777, 0o755);
-
-    // Restarting starts the installed release with the same arguments.
-    await driver.executeScript(
-      "setTimeout(() => window.__QUORVEL_INTERNALS__.invoke('request_restart_command'), 50);",
-    );
-    const marker = join(home.root, 'restarted-with');
-    const deadline = Date.now() + 10000;
-    while (!existsSync(marker) && Date.now() < deadline)
-      await new Promise((r) => setTimeout(r, 50));
-    assert.ok(existsSync(marker), 'the new release did not start');
-    assert.match(readFileSync(marker, 'utf8'), /--test-automation/);
-  } finally {
-    await stop();
-  }
+    { env },
+  );
 });

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/whole_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,14 +106,7 @@ std::string quoted(const std::string& s) {
 }
 
 void write_whole(const fs::path& path, const std::string& text) {
-  fs::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream file(tmp, std::ios::binary);
-    file << text;
-    if (!file) fail("cannot write " + tmp.string());
-  }
-  fs::rename(tmp, path);
+  if (auto written = quorvel::shell::write_file_whole(path, text); !written) fail(written.error());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/json.h"
+#include "shell/whole_file.h"
 #include "tools/permissions_resolve.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +83,7 @@ std::string scope_code(const quorvel::shell::ScopeValues& s) {
 }
 
 void emit_grants(std::ostream& out, const char* table,
-                 const std::map<std::string, std::vector<quorvel::shell::CommandGrant>>& grants) {
+                 const decltype(quorvel::shell::PermissionTables::granted)& grants) {
   for (const auto& [key, list] : grants) {
     out << "  t." << table << "[" << lit(key) << "] = {\n";
     for (const auto& g : list) {
@@ -148,14 +149,9 @@ int main(int argc, char** argv) {
     out << "  t.global_scopes[" << lit(plugin) << "] = " << scope_code(scope) << ";\n";
   out << "  return t;\n}\n\n}  // namespace quorvel::config::generated\n";
 
-  // Write whole, then rename, so an interrupted build leaves no half file.
-  fs::path tmp = out_path;
-  tmp += ".tmp";
-  {
-    std::ofstream file(tmp, std::ios::binary);
-    file << out.str();
-    if (!file) fail("cannot write " + tmp.string());
+  // Written whole, so an interrupted build leaves no half file.
+  if (auto written = quorvel::shell::write_file_whole(out_path, out.str()); !written) {
+    fail(written.error());
   }
-  fs::rename(tmp, out_path);
   return 0;
 }

@@ -13,6 +13,12 @@ namespace quorvel::shell {
 
 // --- Window ---
 
+Result<bool> Window::flag(bool WindowState::*field) const {
+  auto s = state();
+  if (!s) return std::move(s).take_error();
+  return (*s).*field;
+}
+
 Result<WindowState> Window::state() const {
   return backend_->window_state(label_);
 }
@@ -44,27 +50,19 @@ Result<void> Window::start_dragging() {
   return backend_->window_op(label_, WindowOp::start_dragging);
 }
 Result<bool> Window::is_maximized() const {
-  auto s = state();
-  if (!s) return std::move(s).take_error();
-  return s->maximized;
+  return flag(&WindowState::maximized);
 }
 Result<bool> Window::is_minimized() const {
-  auto s = state();
-  if (!s) return std::move(s).take_error();
-  return s->minimized;
+  return flag(&WindowState::minimized);
 }
 Result<bool> Window::is_visible() const {
-  auto s = state();
-  if (!s) return std::move(s).take_error();
-  return s->visible;
+  return flag(&WindowState::visible);
 }
 Result<void> Window::set_always_on_top(bool on) {
   return backend_->set_always_on_top(label_, on);
 }
 Result<bool> Window::is_always_on_top() const {
-  auto s = state();
-  if (!s) return std::move(s).take_error();
-  return s->always_on_top;
+  return flag(&WindowState::always_on_top);
 }
 Result<void> Window::set_size(LogicalSize size) {
   return backend_->set_size(label_, size);
@@ -246,11 +244,11 @@ void App::handle_page_message(const Json& message, Caller caller,
     }
     return;
   }
-  auto call = std::make_shared<PageCall>(std::move(parsed.value()));
-  Invocation invocation = call->invocation;
-  invoke(std::move(invocation), [call, send_reply = std::move(send_reply)](Reply reply) {
-    send_reply(reply_message(*call, reply));
-  });
+  // The reply needs only the callback ids: the arguments move on without a copy.
+  PageCall& call = parsed.value();
+  PageCall ids{{}, call.callback, call.error};
+  invoke(std::move(call.invocation), [ids = std::move(ids), send_reply = std::move(send_reply)](
+                                         Reply reply) { send_reply(reply_message(ids, reply)); });
 }
 
 Result<void> App::start() {

@@ -61,6 +61,9 @@ class Window {
   Result<void> set_position(LogicalPosition position);
 
  private:
+  // One field of the window's current state.
+  Result<bool> flag(bool WindowState::*field) const;
+
   Backend* backend_;
   std::string label_;
 };

@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 
 #include <array>
+#include <memory>
 
 namespace quorvel::shell {
 
@@ -66,8 +67,12 @@ std::string_view content_type_for(std::string_view key) {
 }
 
 Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (state == nullptr) return make_error("failed to create brotli decoder");
+  struct DestroyDecoder {
+    void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
+  };
+  const std::unique_ptr<BrotliDecoderState, DestroyDecoder> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  if (!state) return make_error("failed to create brotli decoder");
   std::vector<std::uint8_t> out;
   std::array<std::uint8_t, 65536> buffer{};
   std::size_t available_in = compressed.size();
@@ -76,11 +81,10 @@ Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     std::size_t available_out = buffer.size();
     std::uint8_t* next_out = buffer.data();
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
+    result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
                                            &next_out, nullptr);
     out.insert(out.end(), buffer.data(), next_out);
   }
-  BrotliDecoderDestroyInstance(state);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0)
     return make_error("corrupt brotli stream");
   return out;

@@ -6,6 +6,8 @@
 // unknown label fails with "window {label} not found".
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +33,11 @@ struct PhysicalPosition {
   std::int32_t y = 0;
   friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
 };
+// Logical pixels to physical ones, rounded; negative lengths count as 0.
+inline std::uint32_t to_physical(double logical, double scale) {
+  return static_cast<std::uint32_t>(std::lround(std::max(0.0, logical) * scale));
+}
+
 struct LogicalSize {
   double width = 0;
   double height = 0;
@@ -81,6 +88,14 @@ struct Notification {
   std::string body;
   std::string icon;  // optional icon name or path
 };
+
+// The texts both backends fail with for an unknown label and for a label already in use.
+inline std::string window_not_found(std::string_view label) {
+  return "window " + std::string(label) + " not found";
+}
+inline std::string window_already_exists(std::string_view label) {
+  return "a window labelled " + std::string(label) + " already exists";
+}
 
 class Backend {
  public:

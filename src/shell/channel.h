@@ -1,5 +1,6 @@
 // Channels: a page-side callback to which native code streams messages (updater progress).
-// The page passes a channel as the argument value {"__channel__": N}; native code sends
+// The page passes a channel as the argument value "__CHANNEL__:N" (its guest modules' JSON
+// form; native callers may also write {"__channel__": N}); native code sends
 // messages in order, each reaching the page as {"type": "channel", "id": N, "index": i,
 // "message": ...} (bridge.h).
 #pragma once
@@ -17,7 +18,7 @@ class App;
 
 class Channel {
  public:
-  // Parses a channel argument; error "invalid channel: expected {\"__channel__\": id}".
+  // Parses a channel argument; error "invalid channel: expected ...".
   static Result<Channel> from_json(App& app, std::string window, const Json& value);
 
   std::uint32_t id() const { return id_; }

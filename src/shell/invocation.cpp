@@ -32,6 +32,22 @@ void Responder::reject(std::string error) {
   answer(Reply::failure(std::move(error)));
 }
 
+void Responder::settle(Result<Json> result) {
+  if (result) {
+    resolve(std::move(*result));
+  } else {
+    reject(result.error());
+  }
+}
+
+void Responder::settle(const Result<void>& result) {
+  if (result) {
+    resolve(nullptr);
+  } else {
+    reject(result.error());
+  }
+}
+
 void Responder::answer(Reply reply) {
   if (!deliver_) return;
   Deliver deliver = std::move(deliver_);

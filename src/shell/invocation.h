@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "shell/json.h"
 #include "shell/permissions.h"
 
@@ -50,6 +51,9 @@ class Responder {
   void resolve(Json value);
   void reject(std::string error);
   void answer(Reply reply);
+  // Resolves with the value (null for Result<void>) or rejects with the error text.
+  void settle(Result<Json> result);
+  void settle(const Result<void>& result);
   bool answered() const { return !deliver_; }
 
  private:

@@ -52,20 +52,19 @@ Result<AclDecision> check_permission(const PermissionTables& tables, std::string
   AclDecision decision;
   if (!key.starts_with(kPluginPrefix)) return decision;
 
-  std::string k(key);
-  if (auto denied = tables.denied.find(k); denied != tables.denied.end()) {
+  if (auto denied = tables.denied.find(key); denied != tables.denied.end()) {
     for (const auto& grant : denied->second)
       if (grant_matches(grant, caller)) return make_error(acl_refusal(key));
   }
-  auto granted = tables.granted.find(k);
+  auto granted = tables.granted.find(key);
   if (granted == tables.granted.end()) return make_error(acl_refusal(key));
   for (const auto& grant : granted->second)
     if (grant_matches(grant, caller)) decision.grants.push_back(&grant);
   if (decision.grants.empty()) return make_error(acl_refusal(key));
 
   std::string_view rest = key.substr(kPluginPrefix.size());
-  std::string plugin(rest.substr(0, rest.find('|')));
-  if (auto scope = tables.global_scopes.find(plugin); scope != tables.global_scopes.end())
+  if (auto scope = tables.global_scopes.find(rest.substr(0, rest.find('|')));
+      scope != tables.global_scopes.end())
     decision.global_scope = &scope->second;
   return decision;
 }

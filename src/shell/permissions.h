@@ -62,11 +62,12 @@ struct PluginManifest {
 };
 
 struct PermissionTables {
-  std::map<std::string, PluginManifest> manifests;           // by plug-in name ("core:window")
-  std::map<std::string, std::vector<CommandGrant>> granted;  // by command key
-  std::map<std::string, std::vector<CommandGrant>> denied;   // by command key
+  std::map<std::string, PluginManifest> manifests;  // by plug-in name ("core:window")
+  // Looked up on every plug-in call, by views of the command name (std::less<>).
+  std::map<std::string, std::vector<CommandGrant>, std::less<>> granted;  // by command key
+  std::map<std::string, std::vector<CommandGrant>, std::less<>> denied;   // by command key
   std::vector<ScopeValues> command_scopes;
-  std::map<std::string, ScopeValues> global_scopes;  // by plug-in name ("opener")
+  std::map<std::string, ScopeValues, std::less<>> global_scopes;  // by plug-in name ("opener")
 
   friend bool operator==(const PermissionTables&, const PermissionTables&) = default;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "config/generate_context.h"
@@ -163,6 +164,27 @@ TEST(Responder, ExactlyOneAnswerReachesThePage) {
   EXPECT_EQ(silent.error, "command silent ended without an answer");
 }
 
+TEST(Responder, SettleResolvesValuesAndRejectsErrors) {
+  auto settled = [](auto result) {
+    std::optional<Reply> reply;
+    Responder responder("c", [&reply](Reply r) { reply = std::move(r); });
+    responder.settle(std::move(result));
+    return reply.value_or(Reply::failure("no answer"));
+  };
+  const Reply value = settled(Result<Json>(Json{{"a", 1}}));
+  EXPECT_TRUE(value.ok);
+  EXPECT_EQ(value.value, (Json{{"a", 1}}));
+  const Reply failed = settled(Result<Json>(make_error("bad json")));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.error, "bad json");
+  const Reply done = settled(Result<void>());
+  EXPECT_TRUE(done.ok);
+  EXPECT_TRUE(done.value.is_null());
+  const Reply refused = settled(Result<void>(make_error("bad step")));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "bad step");
+}
+
 TEST(Responder, AnswerFromAnotherThreadArrivesOnTheMainThread) {
   Builder builder = default_builder();
   std::thread worker;
@@ -316,6 +338,35 @@ TEST(Channels, MessagesArriveInOrderFromAnyThread) {
     EXPECT_EQ(messages[i].message["index"], i);
   }
   EXPECT_EQ(messages[2].message["message"], "third");
+}
+
+TEST(Channels, ReadThePagesFormAndTheNativeForm) {
+  Harness h;
+  struct Case {
+    Json value;
+    std::optional<std::uint32_t> id;
+  };
+  const Case cases[] = {
+      {"__CHANNEL__:7", 7u},
+      {"__CHANNEL__:4294967295", 4294967295u},
+      {Json{{"__channel__", 9}}, 9u},
+      {"__CHANNEL__:", std::nullopt},
+      {"__CHANNEL__:7x", std::nullopt},
+      {"__CHANNEL__:-7", std::nullopt},
+      {"__CHANNEL__: 7", std::nullopt},
+      {"__CHANNEL__:4294967296", std::nullopt},
+      {" __CHANNEL__:7", std::nullopt},
+      {"__channel__:7", std::nullopt},
+      {7, std::nullopt},
+      {Json{{"__channel__", -1}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto channel = Channel::from_json(*h.app, "main", c.value);
+    ASSERT_EQ(channel.ok(), c.id.has_value()) << c.value.dump();
+    if (c.id) {
+      EXPECT_EQ(channel->id(), *c.id) << c.value.dump();
+    }
+  }
 }
 
 TEST(PageWire, OneReplyOnTheCallbackOrTheErrorId) {

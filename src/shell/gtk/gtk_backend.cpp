@@ -23,14 +23,6 @@ struct GtkBackend::WindowEntry {
 
 namespace {
 
-std::string not_found(std::string_view label) {
-  return "window " + std::string(label) + " not found";
-}
-
-std::uint32_t physical(double logical, int scale) {
-  return static_cast<std::uint32_t>(std::lround(std::max(0.0, logical) * scale));
-}
-
 gboolean run_task(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_REMOVE;
@@ -165,7 +157,7 @@ GtkBackend::WindowEntry* GtkBackend::find(std::string_view label) const {
 
 Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
   if (find(definition.label)) {
-    return make_error("a window labelled " + definition.label + " already exists");
+    return make_error(window_already_exists(definition.label));
   }
   const AppContext& context = app_->context();
   WindowSpec spec;
@@ -250,7 +242,7 @@ void GtkBackend::window_destroyed(const std::string& label) {
 gboolean GtkBackend::on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   const int scale = gtk_widget_get_scale_factor(widget);
-  const PhysicalSize size{physical(event->width, scale), physical(event->height, scale)};
+  const PhysicalSize size{to_physical(event->width, scale), to_physical(event->height, scale)};
   const PhysicalPosition position{event->x * scale, event->y * scale};
   App* app = entry->backend->app_;
   if (size != entry->last_size) {
@@ -274,7 +266,7 @@ std::vector<std::string> GtkBackend::window_labels() const {
 
 Result<WindowState> GtkBackend::window_state(std::string_view label) const {
   const WindowEntry* entry = find(label);
-  if (!entry) return make_error(not_found(label));
+  if (!entry) return make_error(window_not_found(label));
   GtkWindow* window = entry->web->window();
   GtkWidget* widget = GTK_WIDGET(window);
   const int scale = gtk_widget_get_scale_factor(widget);
@@ -285,14 +277,14 @@ Result<WindowState> GtkBackend::window_state(std::string_view label) const {
   int width = 0, height = 0, x = 0, y = 0;
   gtk_window_get_size(window, &width, &height);
   gtk_window_get_position(window, &x, &y);
-  state.inner_size = {physical(width, scale), physical(height, scale)};
+  state.inner_size = {to_physical(width, scale), to_physical(height, scale)};
   state.outer_size = state.inner_size;
   state.outer_position = {x * scale, y * scale};
   state.inner_position = state.outer_position;
   if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk, &frame);
-    state.outer_size = {physical(frame.width, scale), physical(frame.height, scale)};
+    state.outer_size = {to_physical(frame.width, scale), to_physical(frame.height, scale)};
     state.outer_position = {frame.x * scale, frame.y * scale};
     int origin_x = 0, origin_y = 0;
     gdk_window_get_origin(gdk, &origin_x, &origin_y);
@@ -317,7 +309,7 @@ Result<WindowState> GtkBackend::window_state(std::string_view label) const {
 
 Result<void> GtkBackend::window_op(std::string_view label, WindowOp op) {
   WindowEntry* entry = find(label);
-  if (!entry) return make_error(not_found(label));
+  if (!entry) return make_error(window_not_found(label));
   GtkWindow* window = entry->web->window();
   switch (op) {
     case WindowOp::show:
@@ -373,7 +365,7 @@ Result<void> GtkBackend::window_op(std::string_view label, WindowOp op) {
 
 Result<void> GtkBackend::set_always_on_top(std::string_view label, bool on) {
   WindowEntry* entry = find(label);
-  if (!entry) return make_error(not_found(label));
+  if (!entry) return make_error(window_not_found(label));
   gtk_window_set_keep_above(entry->web->window(), on);
   entry->always_on_top = on;
   return {};
@@ -381,7 +373,7 @@ Result<void> GtkBackend::set_always_on_top(std::string_view label, bool on) {
 
 Result<void> GtkBackend::set_size(std::string_view label, LogicalSize size) {
   WindowEntry* entry = find(label);
-  if (!entry) return make_error(not_found(label));
+  if (!entry) return make_error(window_not_found(label));
   if (!(size.width > 0) || !(size.height > 0)) return make_error("invalid window size");
   gtk_window_resize(entry->web->window(), static_cast<int>(std::lround(size.width)),
                     static_cast<int>(std::lround(size.height)));
@@ -390,7 +382,7 @@ Result<void> GtkBackend::set_size(std::string_view label, LogicalSize size) {
 
 Result<void> GtkBackend::set_position(std::string_view label, LogicalPosition position) {
   WindowEntry* entry = find(label);
-  if (!entry) return make_error(not_found(label));
+  if (!entry) return make_error(window_not_found(label));
   gtk_window_move(entry->web->window(), static_cast<int>(std::lround(position.x)),
                   static_cast<int>(std::lround(position.y)));
   return {};

@@ -71,15 +71,6 @@ constexpr std::string_view kScript = R"JS((() => {
     }
     return btoa(text);
   };
-  // A guest-module channel serialises as "__CHANNEL__:<id>"; the shell reads {"__channel__": id}.
-  const channelPattern = /^__CHANNEL__:(\d+)$/;
-  const replacer = (key, value) => {
-    if (typeof value === 'string') {
-      const match = channelPattern.exec(value);
-      if (match) return { __channel__: Number(match[1]) };
-    }
-    return value;
-  };
   const encodeArgs = (args) => {
     if (args instanceof ArrayBuffer) return { __bytes__: toBase64(new Uint8Array(args)) };
     if (ArrayBuffer.isView(args)) {
@@ -97,10 +88,7 @@ constexpr std::string_view kScript = R"JS((() => {
       };
       let request;
       try {
-        request = JSON.stringify(
-          { cmd, args: encodeArgs(args), callback, error, options },
-          replacer,
-        );
+        request = JSON.stringify({ cmd, args: encodeArgs(args), callback, error, options });
       } catch (failure) {
         settle();
         reject(failure);

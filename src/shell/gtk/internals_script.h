@@ -6,10 +6,10 @@
 //       command's JSON value; rejects with the command's error text unchanged
 //       ("Command foo not found", "Command plugin:x|y not allowed by ACL", ...).
 //       An ArrayBuffer or typed array as `args` travels as raw bytes ({"__bytes__": BASE64});
-//       a channel inside `args` (serialised as "__CHANNEL__:<id>") travels as {"__channel__": id}.
+//       everything else as its JSON text (a channel as "__CHANNEL__:<id>", read by the shell).
 //   transformCallback(fn, once = false) -> number
 //       Registers a page function under a numeric id. Event listeners pass that id as the
-//       `handler` of "plugin:event|listen"; channels pass it as {"__channel__": id}.
+//       `handler` of "plugin:event|listen"; channels pass it as "__CHANNEL__:<id>".
 //   unregisterCallback(id)
 //   runCallback(id, data)
 //       Calls the function registered under id (a "once" function forgets itself); unknown

@@ -70,22 +70,18 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
                    G_CALLBACK(&WebWindow::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler.c_str(),
                                                                          nullptr);
-  // Only our own pages get the internals object.
+  // Only our own pages get the internals object and the plug-ins' scripts, in that order.
   const std::string allow = std::string(kAssetOrigin) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
-  const std::string script = internals_script(spec_.label);
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content_, user_script);
-  webkit_user_script_unref(user_script);
-  for (const auto& extra : spec_.page_scripts) {
-    WebKitUserScript* plugin_script =
-        webkit_user_script_new(extra.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  auto add_script = [&](const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content_, plugin_script);
-    webkit_user_script_unref(plugin_script);
-  }
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  };
+  add_script(internals_script(spec_.label));
+  for (const auto& extra : spec_.page_scripts) add_script(extra);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec_.title.c_str());

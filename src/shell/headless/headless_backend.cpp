@@ -14,10 +14,6 @@ PhysicalPosition centred(PhysicalSize screen, PhysicalSize window) {
       static_cast<std::int32_t>((static_cast<std::int64_t>(screen.height) - window.height) / 2)};
 }
 
-std::uint32_t to_physical(double logical, double scale) {
-  return static_cast<std::uint32_t>(std::lround(std::max(0.0, logical) * scale));
-}
-
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(PhysicalSize screen, double scale_factor)
@@ -77,7 +73,7 @@ void HeadlessBackend::fail_next(std::string_view operation, std::string error) {
 
 Result<WindowRecord*> HeadlessBackend::find(std::string_view label) {
   auto it = windows_.find(label);
-  if (it == windows_.end()) return make_error("window " + std::string(label) + " not found");
+  if (it == windows_.end()) return make_error(window_not_found(label));
   return &it->second;
 }
 
@@ -88,8 +84,7 @@ WindowRecord* HeadlessBackend::window(std::string_view label) {
 
 Result<void> HeadlessBackend::create_window(const WindowDefinition& d) {
   if (auto f = check_failure("create_window"); !f) return f;
-  if (windows_.contains(d.label))
-    return make_error("a window with label " + d.label + " already exists");
+  if (windows_.contains(d.label)) return make_error(window_already_exists(d.label));
   WindowRecord record{d, {}};
   WindowState& s = record.state;
   s.label = d.label;
@@ -130,7 +125,7 @@ std::vector<std::string> HeadlessBackend::window_labels() const {
 
 Result<WindowState> HeadlessBackend::window_state(std::string_view label) const {
   auto it = windows_.find(label);
-  if (it == windows_.end()) return make_error("window " + std::string(label) + " not found");
+  if (it == windows_.end()) return make_error(window_not_found(label));
   if (auto f = check_failure("window_state"); !f) return std::move(f).take_error();
   return it->second.state;
 }

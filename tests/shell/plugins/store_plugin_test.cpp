@@ -7,6 +7,7 @@
 #include "plugin_harness.h"
 #include "shell/plugins/resources/resources_plugin.h"
 #include "shell/plugins/store/store_file.h"
+#include "shell/whole_file.h"
 
 namespace quorvel::shell::testing {
 namespace {
@@ -143,8 +144,8 @@ TEST(StorePlugin, DefaultsFillMissingKeysAndResetRestoresThem) {
 TEST(StoreFile, WriteWholeLeavesNoTempFileBehind) {
   TempHome home;
   const fs::path file = home.root() / "w" / "x.json";
-  ASSERT_TRUE(plugins::store::write_file_whole(file, "{}").ok());
-  ASSERT_TRUE(plugins::store::write_file_whole(file, "{\"a\":1}").ok());
+  ASSERT_TRUE(write_file_whole(file, "{}").ok());
+  ASSERT_TRUE(write_file_whole(file, "{\"a\":1}").ok());
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) ++count;
   EXPECT_EQ(count, 1u);

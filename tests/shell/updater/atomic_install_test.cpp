@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "shell/paths.h"
 #include "test_support.h"
 
 namespace quorvel::shell::plugins::updater {
@@ -63,7 +64,7 @@ TEST(AtomicInstallTest, RefusesMissingTargetsAndFolders) {
 }
 
 TEST(AtomicInstallTest, FindsTheRunningExecutable) {
-  auto path = current_executable_path();
+  auto path = executable_path();
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_EQ(path->filename(), "quorvel_updater_tests");
 }

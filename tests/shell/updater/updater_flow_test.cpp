@@ -2,47 +2,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "release_fixture.h"
 #include "shell/plugins/updater/updater.h"
-#include "test_support.h"
 
 namespace quorvel::shell::plugins::updater {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HttpResponse;
-using testing::LocalHttpServer;
+using testing::kInstalled;
 using testing::MinisignKeyPair;
-using testing::TempDir;
 
-const std::string kInstalled = "installed program 0.6.15";
-
-class UpdaterFlowTest : public ::testing::Test {
+class UpdaterFlowTest : public testing::ReleaseFixture {
  protected:
-  UpdaterFlowTest() : signer_(dir_.path() / "keys-a"), other_(dir_.path() / "keys-b") {
-    package_path_ = dir_.path() / "quorvel-0.7.0";
-    testing::write_file(package_path_, package_);
-    target_ = dir_.path() / "install" / "quorvel";
-    fs::create_directories(target_.parent_path());
-    testing::write_file(target_, kInstalled);
-
+  UpdaterFlowTest() : other_(dir_.path() / "keys-b") {
     settings_.endpoints = {server_.url("/latest.json")};
     settings_.pubkey = signer_.public_key_setting();
     settings_.current_version = "0.6.15";
     settings_.platform_key = "linux-x86_64";
     settings_.install_target = target_;
     settings_.allow_loopback_http = true;
-    server_.set("/quorvel-0.7.0", {200, package_, true});
   }
 
   void publish(const std::string& signature_text, const std::string& version = "0.7.0") {
-    nlohmann::json feed = {{"version", version},
-                           {"notes", "Test release"},
-                           {"pub_date", "2026-12-01T10:00:00Z"},
-                           {"platforms",
-                            {{"linux-x86_64",
-                              {{"url", server_.url("/quorvel-0.7.0")},
-                               {"signature", testing::base64(signature_text)}}}}}};
-    server_.set("/latest.json", {200, feed.dump(), true});
+    publish_feed(version, signature_text, "Test release");
   }
 
   // Runs check, download and install as the plug-in does; answers the first error.
@@ -63,16 +45,7 @@ class UpdaterFlowTest : public ::testing::Test {
     return install_verified(settings_, *package);
   }
 
-  TempDir dir_;
-  MinisignKeyPair signer_;
   MinisignKeyPair other_;
-  LocalHttpServer server_;
-  std::string package_ =
-      "\x7f"
-      "ELF new quorvel 0.7.0 " +
-      std::string(200'000, 'n');
-  fs::path package_path_;
-  fs::path target_;
   UpdaterSettings settings_;
 };
 

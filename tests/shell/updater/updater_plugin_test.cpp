@@ -9,46 +9,27 @@
 #include <thread>
 
 #include "config/generate_context.h"
+#include "release_fixture.h"
 #include "shell/app.h"
 #include "shell/builder.h"
 #include "shell/headless/headless_backend.h"
 #include "shell/plugins/resources/resources_plugin.h"
 #include "shell/plugins/updater/http_fetch.h"
 #include "shell/plugins/updater/minisign.h"
-#include "test_support.h"
 
 namespace quorvel::shell::plugins::updater {
 namespace {
 
 namespace fs = std::filesystem;
 using headless::HeadlessBackend;
-using testing::LocalHttpServer;
-using testing::MinisignKeyPair;
-using testing::TempDir;
+using testing::kInstalled;
 
-const std::string kInstalled = "installed program 0.6.15";
 constexpr std::uint32_t kChannel = 7;
 
-class UpdaterPluginTest : public ::testing::Test {
+class UpdaterPluginTest : public testing::ReleaseFixture {
  protected:
-  UpdaterPluginTest() : signer_(dir_.path() / "keys") {
-    package_path_ = dir_.path() / "quorvel-0.7.0";
-    testing::write_file(package_path_, package_);
-    target_ = dir_.path() / "bin" / "quorvel";
-    fs::create_directories(target_.parent_path());
-    testing::write_file(target_, kInstalled);
-    server_.set("/quorvel-0.7.0", {200, package_, true});
-  }
-
   void publish(const std::string& version, const std::string& package_path = "/quorvel-0.7.0") {
-    Json feed = {{"version", version},
-                 {"notes", "Faster start"},
-                 {"pub_date", "2026-12-01T10:00:00Z"},
-                 {"platforms",
-                  {{"linux-x86_64",
-                    {{"url", server_.url(package_path)},
-                     {"signature", testing::base64(signer_.sign(package_path_, false))}}}}}};
-    server_.set("/latest.json", {200, feed.dump(), true});
+    publish_feed(version, signer_.sign(package_path_, false), "Faster start", package_path);
   }
 
   void start(Json updater_config) {
@@ -105,15 +86,6 @@ class UpdaterPluginTest : public ::testing::Test {
     return found.value.value("rid", std::uint64_t{0});
   }
 
-  TempDir dir_;
-  MinisignKeyPair signer_;
-  LocalHttpServer server_;
-  std::string package_ =
-      "\x7f"
-      "ELF quorvel 0.7.0 " +
-      std::string(300'000, 'p');
-  fs::path package_path_;
-  fs::path target_;
   HeadlessBackend* backend_ = nullptr;
   std::unique_ptr<App> app_;
 };

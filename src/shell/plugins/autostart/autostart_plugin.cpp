@@ -5,7 +5,7 @@
 
 #include "shell/app.h"
 #include "shell/paths.h"
-#include "shell/plugins/store/store_file.h"
+#include "shell/whole_file.h"
 
 namespace quorvel::shell::plugins::autostart {
 namespace {
@@ -45,13 +45,8 @@ class AutostartPlugin : public Plugin {
         responder.reject(program.error());
         return true;
       }
-      auto written =
-          store::write_file_whole(*file, autostart_entry(app.context().product_name, *program));
-      if (!written) {
-        responder.reject(written.error());
-      } else {
-        responder.resolve(nullptr);
-      }
+      responder.settle(
+          write_file_whole(*file, autostart_entry(app.context().product_name, *program)));
       return true;
     }
     std::error_code ec;

@@ -54,13 +54,13 @@ class GlobalShortcutPlugin : public GlobalShortcuts {
     if (c == "unregister_all") {
       std::vector<std::string> all;
       for (const auto& [key, acc] : registered_) all.push_back(key);
-      return finish(responder, unregister_each(app, all)), true;
+      return responder.settle(unregister_each(app, all)), true;
     }
     if (c != "register" && c != "register_all" && c != "unregister") return false;
 
     auto shortcuts = shortcut_list(call);
     if (!shortcuts) return responder.reject(shortcuts.error()), true;
-    if (c == "unregister") return finish(responder, unregister_each(app, *shortcuts)), true;
+    if (c == "unregister") return responder.settle(unregister_each(app, *shortcuts)), true;
 
     auto channel = Channel::from_json(app, call.window(), arg(call, "handler"));
     if (!channel) return responder.reject(channel.error()), true;
@@ -96,13 +96,6 @@ class GlobalShortcutPlugin : public GlobalShortcuts {
     for (const auto& text : shortcuts)
       if (auto done = unregister_shortcut(app, text); !done) return done;
     return {};
-  }
-
-  static void finish(Responder& responder, const Result<void>& result) {
-    if (result)
-      responder.resolve(nullptr);
-    else
-      responder.reject(result.error());
   }
 
   std::map<std::string, Accelerator> registered_;

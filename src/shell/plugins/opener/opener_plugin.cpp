@@ -76,11 +76,7 @@ class OpenerPlugin : public Plugin {
     } else {
       return false;
     }
-    if (done) {
-      responder.resolve(nullptr);
-    } else {
-      responder.reject(done.error());
-    }
+    responder.settle(done);
     return true;
   }
 

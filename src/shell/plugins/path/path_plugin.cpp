@@ -46,11 +46,7 @@ class PathPlugin : public Plugin {
   bool handle(App& app, const PluginCall& call, Responder& responder) override {
     auto answer = run(app, call);
     if (!answer.has_value()) return false;
-    if (*answer) {
-      responder.resolve(std::move(**answer));
-    } else {
-      responder.reject(answer->error());
-    }
+    responder.settle(std::move(*answer));
     return true;
   }
 

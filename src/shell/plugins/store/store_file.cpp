@@ -1,13 +1,11 @@
 #include "shell/plugins/store/store_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "shell/whole_file.h"
 
 namespace quorvel::shell::plugins::store {
 
@@ -49,40 +47,6 @@ Result<Json> read_store_file(const fs::path& file) {
     return make_error("failed to read store " + file.string() + ": not a JSON object");
   }
   return value;
-}
-
-Result<void> write_file_whole(const fs::path& file, std::string_view bytes) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec)
-    return make_error("failed to create " + file.parent_path().string() + ": " + ec.message());
-  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return make_error("failed to write " + file.string() + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return make_error("failed to write " + file.string() + ": " + why);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  ::fchmod(fd, 0644);
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return make_error("failed to write " + file.string() + ": " + why);
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return make_error("failed to write " + file.string() + ": " + why);
-  }
-  return {};
 }
 
 StoreFile::StoreFile(fs::path file, Json defaults, Json entries)

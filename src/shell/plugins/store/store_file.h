@@ -23,9 +23,6 @@ Result<std::filesystem::path> confined_store_path(const std::filesystem::path& f
 // A missing file is an empty store; a file that is not a JSON object is an error.
 Result<Json> read_store_file(const std::filesystem::path& file);
 
-// Writes `bytes` to `file` whole: a temp file in the same folder, flushed, then renamed.
-Result<void> write_file_whole(const std::filesystem::path& file, std::string_view bytes);
-
 class StoreFile : public resources::Resource {
  public:
   StoreFile(std::filesystem::path file, Json defaults, Json entries);

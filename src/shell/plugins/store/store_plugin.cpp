@@ -46,11 +46,7 @@ class StorePlugin : public Plugin {
     } else {
       return false;
     }
-    if (answer) {
-      responder.resolve(std::move(*answer));
-    } else {
-      responder.reject(answer.error());
-    }
+    responder.settle(std::move(answer));
     return true;
   }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "shell/whole_file.h"
+
 namespace quorvel::shell::plugins::updater {
 namespace {
 
@@ -16,57 +18,8 @@ std::string errno_text() {
   return std::strerror(errno);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-  int get() const { return fd_; }
-  bool close_checked() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-// Removes the temporary file unless it was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(std::string path) : path_(std::move(path)) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  void release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return make_error("failed to write update: " + errno_text());
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 Result<void> read_back_equals(const std::string& path, std::string_view expected) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return make_error("failed to read back update: " + errno_text());
   char buffer[1 << 16];
   size_t offset = 0;
@@ -90,13 +43,6 @@ Result<void> read_back_equals(const std::string& path, std::string_view expected
 
 }  // namespace
 
-Result<std::filesystem::path> current_executable_path() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return make_error("failed to locate the running executable: " + ec.message());
-  return path;
-}
-
 Result<void> replace_file_atomically(const std::filesystem::path& requested,
                                      std::string_view bytes) {
   // Replace the file a symbolic link points to, not the link.
@@ -111,13 +57,15 @@ Result<void> replace_file_atomically(const std::filesystem::path& requested,
 
   const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
   std::string pattern = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd.get() < 0)
     return make_error("failed to create update file beside " + target.string() + ": " +
                       errno_text());
   TempFile temp(pattern);
 
-  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (auto written = write_all(fd.get(), bytes); !written) {
+    return make_error("failed to write update: " + written.error());
+  }
   if (::fchmod(fd.get(), info.st_mode & 07777) != 0) {
     return make_error("failed to set the update's mode: " + errno_text());
   }
@@ -130,7 +78,7 @@ Result<void> replace_file_atomically(const std::filesystem::path& requested,
   }
   temp.release();
   // Make the rename itself durable.
-  FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return {};
 }

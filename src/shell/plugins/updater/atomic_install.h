@@ -9,9 +9,6 @@
 
 namespace quorvel::shell::plugins::updater {
 
-// The file of the running program.
-Result<std::filesystem::path> current_executable_path();
-
 // `target` must be an existing regular file; on failure it is left as it was.
 Result<void> replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 

@@ -1,5 +1,6 @@
 #include "shell/plugins/updater/updater.h"
 
+#include "shell/paths.h"
 #include "shell/plugins/updater/atomic_install.h"
 #include "shell/plugins/updater/http_fetch.h"
 #include "shell/plugins/updater/minisign.h"
@@ -85,7 +86,7 @@ Result<VerifiedPackage> download_verified(const UpdaterSettings& settings,
 Result<void> install_verified(const UpdaterSettings& settings, const VerifiedPackage& package) {
   std::filesystem::path target = settings.install_target;
   if (target.empty()) {
-    auto running = current_executable_path();
+    auto running = executable_path();
     if (!running) return std::move(running).take_error();
     target = std::move(*running);
   }

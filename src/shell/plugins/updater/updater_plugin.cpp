@@ -9,7 +9,6 @@
 #include "shell/channel.h"
 #include "shell/plugins/args.h"
 #include "shell/plugins/resources/resource_table.h"
-#include "shell/plugins/updater/atomic_install.h"
 #include "shell/plugins/updater/serial_worker.h"
 #include "shell/plugins/updater/test_overrides.h"
 #include "shell/plugins/updater/updater.h"
@@ -106,10 +105,6 @@ class UpdaterPlugin : public Plugin {
       settings_.endpoints = {overrides->endpoint};
       settings_.pubkey = overrides->pubkey;
       settings_.allow_loopback_http = true;
-    }
-    // Resolved now: once an update replaced the file, /proc/self/exe names a deleted inode.
-    if (settings_.install_target.empty()) {
-      if (auto running = current_executable_path()) settings_.install_target = std::move(*running);
     }
     resources_ = &resources::resource_table(app);
     return {};

@@ -102,7 +102,7 @@ class WindowPlugin : public Plugin {
       return true;
     }
     if (auto op = operations().find(c); op != operations().end()) {
-      answer(responder, backend.window_op(*label, op->second));
+      responder.settle(backend.window_op(*label, op->second));
       return true;
     }
     if (c == "toggle_maximize" || c == "internal_toggle_maximize") {
@@ -113,15 +113,15 @@ class WindowPlugin : public Plugin {
         responder.resolve(nullptr);
         return true;
       }
-      answer(responder, backend.window_op(
-                            *label, state->maximized ? WindowOp::unmaximize : WindowOp::maximize));
+      responder.settle(
+          backend.window_op(*label, state->maximized ? WindowOp::unmaximize : WindowOp::maximize));
       return true;
     }
     if (c == "set_always_on_top") {
       const Json& value = arg(call, "value");
       if (!value.is_boolean())
         return responder.reject(invalid_args("value", c, "expected a boolean")), true;
-      answer(responder, backend.set_always_on_top(*label, value.get<bool>()));
+      responder.settle(backend.set_always_on_top(*label, value.get<bool>()));
       return true;
     }
     if (c == "set_size" || c == "set_position") {
@@ -132,8 +132,8 @@ class WindowPlugin : public Plugin {
           size_or_position(call, size ? "width" : "x", size ? "height" : "y", state->scale_factor);
       if (!pair) return responder.reject(pair.error()), true;
       auto [a, b] = *pair;
-      answer(responder, size ? backend.set_size(*label, LogicalSize{a, b})
-                             : backend.set_position(*label, LogicalPosition{a, b}));
+      responder.settle(size ? backend.set_size(*label, LogicalSize{a, b})
+                            : backend.set_position(*label, LogicalPosition{a, b}));
       return true;
     }
     if (c == "create" || c == "available_monitors" || c == "current_monitor" ||
@@ -142,14 +142,6 @@ class WindowPlugin : public Plugin {
       return true;
     }
     return false;
-  }
-
- private:
-  static void answer(Responder& responder, Result<void> result) {
-    if (result)
-      responder.resolve(nullptr);
-    else
-      responder.reject(result.error());
   }
 };
 
