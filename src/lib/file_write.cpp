@@ -5,15 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
+#include "database/file_write.h"
 #include "lib/strict_json.h"
 
 namespace quorvel::lib {
 
 std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
+  return database::system_message(error_number);
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
@@ -21,34 +20,8 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   // replaced by the rename.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return make_error(os_error_text(EISDIR));
-
-  std::random_device random;
-  auto temp = path;
-  temp += ".tmp-" + std::to_string(random());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return make_error(os_error_text(errno));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return make_error(os_error_text(saved));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    return make_error(os_error_text(saved));
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    return make_error(os_error_text(saved));
-  }
+  if (auto failure = database::write_file_atomically(path, bytes))
+    return make_error(std::move(failure->message));
   return {};
 }
 
