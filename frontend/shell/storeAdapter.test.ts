@@ -43,18 +43,20 @@ describe('in a plain browser', () => {
   });
 
   it.each(['{not json', '[1,2]', '"text"'])(
-    'resets a corrupt entry %s and names it in the warning',
+    'keeps a corrupt entry %s untouched, runs from memory and names it in the warning',
     async (raw) => {
       localStorage.setItem('quorvel:settings.json', raw);
       const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
       const store = await adapter.openStore('settings.json');
       await expect(store.get('settings')).resolves.toBeUndefined();
       expect(warn).toHaveBeenCalledWith(
-        '[storeAdapter] Corrupt localStorage entry for quorvel:settings.json, resetting.',
+        '[storeAdapter] Corrupt localStorage entry for quorvel:settings.json, keeping it untouched; changes stay in memory.',
       );
+      expect(store.unreadable).toBe(true);
+      await store.set('settings', { theme: 'dark' });
+      await store.save();
+      await expect(store.get('settings')).resolves.toEqual({ theme: 'dark' });
       expect(localStorage.getItem('quorvel:settings.json')).toBe(raw);
-      await store.set('settings', {});
-      expect(localStorage.getItem('quorvel:settings.json')).toBe('{"settings":{}}');
     },
   );
 

@@ -11,6 +11,8 @@ export interface KeyValueStore {
   set(key: string, value: unknown): Promise<void>;
   delete(key: string): Promise<boolean>;
   save(): Promise<void>;
+  /** True when the saved file could not be read: it is left as it was and this store lives in memory. */
+  readonly unreadable?: boolean;
 }
 
 /** What the adapter needs of one store file in the plug-in. */
@@ -57,13 +59,17 @@ function localStorageOrNull(): Storage | null {
   }
 }
 
-/** One local-storage entry holding the JSON object of all keys of one store file. */
+/**
+ * One local-storage entry holding the JSON object of all keys of one store file. An entry that
+ * does not read as such an object is never overwritten: the store then runs from memory.
+ */
 export function openBrowserStore(name: string): KeyValueStore | undefined {
   const storage = localStorageOrNull();
   if (!storage) return undefined;
   const entryKey = BROWSER_STORE_PREFIX + name;
   try {
     let data: Record<string, unknown> = {};
+    let unreadable = false;
     const raw = storage.getItem(entryKey);
     if (raw) {
       try {
@@ -74,10 +80,14 @@ export function openBrowserStore(name: string): KeyValueStore | undefined {
           throw new Error('not an object');
         }
       } catch {
-        console.warn(`${TAG} Corrupt localStorage entry for ${entryKey}, resetting.`);
+        unreadable = true;
+        console.warn(
+          `${TAG} Corrupt localStorage entry for ${entryKey}, keeping it untouched; changes stay in memory.`,
+        );
       }
     }
     const persist = () => {
+      if (unreadable) return;
       try {
         storage.setItem(entryKey, JSON.stringify(data));
       } catch (error) {
@@ -85,6 +95,7 @@ export function openBrowserStore(name: string): KeyValueStore | undefined {
       }
     };
     return {
+      unreadable,
       async get<T>(key: string) {
         return (Object.hasOwn(data, key) ? data[key] : undefined) as T | undefined;
       },

@@ -13,3 +13,9 @@ export interface ClientTask {
   /** An ink identifier (see $ink/inks) or null. */
   ink: string | null;
 }
+
+/** One change of the page's task list, as applied locally and announced to other instances. */
+export type TaskChange =
+  | { type: 'UPSERT'; task: ClientTask }
+  | { type: 'DELETE'; id: string }
+  | { type: 'REFRESH'; reason: string };

@@ -1,0 +1,429 @@
+// The page's one gateway to the tasks: native commands inside the shell, the browser store
+// "web-tasks.json" outside it. The branch is chosen anew on every call.
+import { invokeCommand, isShellRuntime, tryInvokeCommand } from '$shell/shellBridge';
+import { openStore, type KeyValueStore } from '$shell/storeAdapter';
+import { SHELL_NAME } from '$shell/runtime/internals';
+import { showToast } from '$shell/toast';
+import { rollRecurringTask } from './recurrence';
+import type { ClientTask } from './types';
+
+const TAG = '[taskService]';
+export const WEB_TASKS_STORE = 'web-tasks.json';
+const TASKS_KEY = 'tasks';
+export const UNREADABLE_TASKS_TOAST =
+  'Saved tasks could not be read; changes last until the page closes.';
+
+/** The native task record as the commands answer it (priority is dropped on reading). */
+export interface TaskRecord {
+  id: string;
+  title: string;
+  due_date: string | null;
+  is_completed: boolean;
+  completed_at?: string | null;
+  created_at: string;
+  sort_order?: number | null;
+  recurrence?: string | null;
+  ink?: string | null;
+  priority?: string;
+}
+
+export const TASK_ID_PATTERN = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+export function toClientTask(record: TaskRecord): ClientTask {
+  return {
+    id: record.id,
+    title: record.title,
+    dueDate: record.due_date,
+    isCompleted: record.is_completed,
+    completedAt: record.completed_at ?? null,
+    createdAt: record.created_at,
+    sortOrder: record.sort_order ?? 0,
+    recurrence: record.recurrence ?? 'none',
+    ink: record.ink ?? null,
+  };
+}
+
+export function toTaskRecord(task: ClientTask): Omit<TaskRecord, 'priority'> {
+  return {
+    id: task.id,
+    title: task.title,
+    due_date: task.dueDate ?? null,
+    is_completed: task.isCompleted,
+    completed_at: task.completedAt ?? null,
+    created_at: task.createdAt,
+    sort_order: task.sortOrder ?? 0,
+    recurrence: task.recurrence ?? 'none',
+    ink: task.ink ?? null,
+  };
+}
+
+function isoOrNull(value: unknown): string | null {
+  if (typeof value !== 'string' && typeof value !== 'number' && !(value instanceof Date)) {
+    return null;
+  }
+  const time = new Date(value).getTime();
+  return Number.isFinite(time) ? new Date(time).toISOString() : null;
+}
+
+function isBlank(value: unknown): boolean {
+  return value === undefined || value === null || value === '';
+}
+
+/** The one shape every task of the browser store has. */
+export function normalizeClientTask(task: Partial<ClientTask> & { id: string }): ClientTask {
+  const createdAt = isoOrNull(task.createdAt) ?? new Date().toISOString();
+  const isCompleted = Boolean(task.isCompleted);
+  let completedAt: string | null;
+  if (!isBlank(task.completedAt)) completedAt = isoOrNull(task.completedAt);
+  else completedAt = isCompleted ? createdAt : null;
+  const ink = typeof task.ink === 'string' && task.ink.trim() !== '' ? task.ink.trim() : null;
+  return {
+    id: task.id,
+    title: task.title as string,
+    dueDate: task.dueDate ?? null,
+    isCompleted,
+    completedAt,
+    createdAt,
+    sortOrder:
+      typeof task.sortOrder === 'number' && Number.isFinite(task.sortOrder) ? task.sortOrder : 0,
+    recurrence: task.recurrence ?? 'none',
+    ink,
+  };
+}
+
+/** A lowercase version-4 UUID. */
+export function createUuid(): string {
+  const source = typeof crypto !== 'undefined' ? crypto : undefined;
+  if (source && typeof source.randomUUID === 'function') return source.randomUUID().toLowerCase();
+  const bytes = new Uint8Array(16);
+  if (source && typeof source.getRandomValues === 'function') source.getRandomValues(bytes);
+  else for (let i = 0; i < bytes.length; i++) bytes[i] = Math.floor(Math.random() * 256);
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+function notFound(id: string): Error {
+  return new Error(`Task "${id}" not found`);
+}
+
+// --- Browser store -------------------------------------------------------------------------
+
+let browserStore: Promise<KeyValueStore> | null = null;
+let foreignEntriesLogged = false;
+
+function openBrowserTaskStore(): Promise<KeyValueStore> {
+  browserStore ??= openStore(WEB_TASKS_STORE).then((store) => {
+    if (store.unreadable) showToast(UNREADABLE_TASKS_TOAST);
+    return store;
+  });
+  return browserStore;
+}
+
+function isStoredTask(value: unknown): value is Partial<ClientTask> & { id: string } {
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    !Array.isArray(value) &&
+    typeof (value as { id?: unknown }).id === 'string'
+  );
+}
+
+/** The stored array split into tasks and elements that are not tasks (kept, never listed). */
+async function readStoredEntries(): Promise<{ tasks: ClientTask[]; foreign: unknown[] }> {
+  const store = await openBrowserTaskStore();
+  const raw = await store.get<unknown>(TASKS_KEY);
+  if (!Array.isArray(raw)) return { tasks: [], foreign: [] };
+  const tasks: ClientTask[] = [];
+  const foreign: unknown[] = [];
+  for (const entry of raw) {
+    if (isStoredTask(entry)) tasks.push(normalizeClientTask(entry));
+    else foreign.push(entry);
+  }
+  if (foreign.length > 0 && !foreignEntriesLogged) {
+    foreignEntriesLogged = true;
+    console.warn(
+      `${TAG} ${foreign.length} stored entries in ${WEB_TASKS_STORE} are not tasks; they are kept but not listed.`,
+    );
+  }
+  return { tasks, foreign };
+}
+
+export async function readBrowserTasks(): Promise<ClientTask[]> {
+  return (await readStoredEntries()).tasks;
+}
+
+export async function writeBrowserTasks(list: ClientTask[]): Promise<void> {
+  const { foreign } = await readStoredEntries();
+  const store = await openBrowserTaskStore();
+  await store.set(TASKS_KEY, [...list.map(normalizeClientTask), ...foreign]);
+  await store.save();
+}
+
+async function updateBrowserTasks(
+  transform: (list: ClientTask[]) => ClientTask[],
+): Promise<ClientTask[]> {
+  const next = transform(await readBrowserTasks()).map(normalizeClientTask);
+  await writeBrowserTasks(next);
+  return next;
+}
+
+/** Changes one stored task; fails with the not-found error when no task has the id. */
+async function updateBrowserTask(
+  id: string,
+  change: (task: ClientTask) => ClientTask,
+): Promise<ClientTask> {
+  let changed: ClientTask | null = null;
+  await updateBrowserTasks((list) =>
+    list.map((task) => {
+      if (task.id !== id) return task;
+      changed = normalizeClientTask(change(task));
+      return changed;
+    }),
+  );
+  if (!changed) throw notFound(id);
+  return changed;
+}
+
+function nextBrowserSortOrder(list: ClientTask[]): number {
+  if (list.length === 0) return 0;
+  return Math.max(0, ...list.map((task) => task.sortOrder ?? 0)) + 1;
+}
+
+async function prependBrowserTask(build: (list: ClientTask[]) => ClientTask): Promise<ClientTask> {
+  let created: ClientTask | null = null;
+  await updateBrowserTasks((list) => {
+    created = normalizeClientTask(build(list));
+    return [created, ...list];
+  });
+  return created as unknown as ClientTask;
+}
+
+// --- Shared helpers ----------------------------------------------------------------------------
+
+/** Writes a line to the native diagnostic log; never fails. */
+export async function logDebug(message: string): Promise<void> {
+  await tryInvokeCommand('log_debug_command', { message });
+}
+
+async function invokeTask(command: string, args?: Record<string, unknown>): Promise<ClientTask> {
+  return toClientTask(await invokeCommand<TaskRecord>(command, args));
+}
+
+/** Replaces the local tasks with a list; a failed native write is logged, never thrown. */
+export async function writeLocalTaskCache(list: ClientTask[]): Promise<void> {
+  if (isShellRuntime()) {
+    try {
+      await invokeCommand('replace_task_cache_command', { tasks: list.map(toTaskRecord) });
+    } catch (error) {
+      console.warn('Failed to update local task cache:', error);
+    }
+    return;
+  }
+  await writeBrowserTasks(list);
+}
+
+// --- Operations --------------------------------------------------------------------------------
+
+async function getTasks(): Promise<ClientTask[]> {
+  if (isShellRuntime()) {
+    const records = await invokeCommand<TaskRecord[]>('get_tasks');
+    return records.map(toClientTask);
+  }
+  return readBrowserTasks();
+}
+
+async function createTask(
+  title: string,
+  dueDate: string | null = null,
+  recurrence = 'none',
+  ink: string | null = null,
+): Promise<ClientTask> {
+  if (isShellRuntime()) {
+    void logDebug(`taskService.createTask dueDate=${dueDate ?? 'null'}`);
+    return invokeTask('create_task_command', { title, dueDate: dueDate ?? null, recurrence, ink });
+  }
+  return prependBrowserTask((list) => ({
+    id: createUuid(),
+    title,
+    dueDate: dueDate ?? null,
+    isCompleted: false,
+    completedAt: null,
+    createdAt: new Date().toISOString(),
+    sortOrder: nextBrowserSortOrder(list),
+    recurrence,
+    ink,
+  }));
+}
+
+async function toggleTaskCompletion(id: string): Promise<ClientTask> {
+  if (isShellRuntime()) {
+    const toggled = await invokeTask('toggle_task_completion_command', { id });
+    const now = new Date();
+    const task: ClientTask = toggled.isCompleted
+      ? { ...toggled, completedAt: toggled.completedAt ?? now.toISOString() }
+      : { ...toggled, completedAt: null };
+    if (!task.isCompleted || task.recurrence === 'none') return task;
+    const rolled = rollRecurringTask(task, now);
+    return invokeTask('reschedule_recurring_task_command', { id, dueDate: rolled.dueDate });
+  }
+  return updateBrowserTask(id, (task) => {
+    const now = new Date();
+    const completed = !task.isCompleted;
+    const flipped: ClientTask = {
+      ...task,
+      isCompleted: completed,
+      completedAt: completed ? now.toISOString() : null,
+    };
+    return completed ? rollRecurringTask(flipped, now) : flipped;
+  });
+}
+
+async function updateTaskTitle(id: string, title: string): Promise<ClientTask> {
+  if (isShellRuntime()) return invokeTask('update_task_title_command', { id, title });
+  return updateBrowserTask(id, (task) => ({ ...task, title }));
+}
+
+async function updateTaskRecurrence(id: string, recurrence: string | null): Promise<ClientTask> {
+  const value = recurrence ?? 'none';
+  if (isShellRuntime()) {
+    return invokeTask('update_task_recurrence_command', { id, recurrence: value });
+  }
+  return updateBrowserTask(id, (task) => ({ ...task, recurrence: value }));
+}
+
+async function updateTaskInk(id: string, ink: string | null): Promise<ClientTask> {
+  if (isShellRuntime()) return invokeTask('update_task_ink_command', { id, ink: ink ?? null });
+  return updateBrowserTask(id, (task) => ({ ...task, ink: ink ?? null }));
+}
+
+async function deleteTask(id: string): Promise<void> {
+  if (isShellRuntime()) {
+    await invokeCommand('delete_task_command', { id });
+    return;
+  }
+  const list = await readBrowserTasks();
+  if (!list.some((task) => task.id === id)) return;
+  await writeBrowserTasks(list.filter((task) => task.id !== id));
+}
+
+async function updateTaskDueDate(id: string, dueDate: string | null): Promise<ClientTask> {
+  if (isShellRuntime()) {
+    void logDebug(`taskService.updateTaskDueDate dueDate=${dueDate ?? 'null'}`);
+    return invokeTask('update_task_due_date_command', { id, dueDate: dueDate ?? null });
+  }
+  return updateBrowserTask(id, (task) => ({ ...task, dueDate: dueDate ?? null }));
+}
+
+async function duplicateTask(id: string): Promise<ClientTask> {
+  if (isShellRuntime()) return invokeTask('duplicate_task_command', { id });
+  return prependBrowserTask((list) => {
+    const source = list.find((task) => task.id === id);
+    if (!source) throw notFound(id);
+    return {
+      ...source,
+      id: createUuid(),
+      isCompleted: false,
+      completedAt: null,
+      createdAt: new Date().toISOString(),
+      sortOrder: nextBrowserSortOrder(list),
+    };
+  });
+}
+
+async function exportTasks(): Promise<string> {
+  if (!isShellRuntime()) throw new Error(`Cannot export tasks without ${SHELL_NAME} runtime`);
+  return invokeCommand<string>('export_tasks_command');
+}
+
+async function importTasks(): Promise<ClientTask[]> {
+  if (!isShellRuntime()) throw new Error(`Cannot import tasks without ${SHELL_NAME} runtime`);
+  const records = await invokeCommand<TaskRecord[]>('import_tasks_command');
+  return records.map(toClientTask);
+}
+
+async function updateTaskSortOrder(ids: string[]): Promise<void> {
+  if (isShellRuntime()) {
+    await invokeCommand('update_task_sort_order_command', { ids });
+    return;
+  }
+  const positions = new Map(ids.map((id, index) => [id, index]));
+  await updateBrowserTasks((list) =>
+    list.map((task) =>
+      positions.has(task.id) ? { ...task, sortOrder: positions.get(task.id)! } : task,
+    ),
+  );
+}
+
+async function replaceLocalTaskCache(list: ClientTask[]): Promise<void> {
+  await writeLocalTaskCache(list.map(normalizeClientTask));
+}
+
+export interface ResetResult {
+  remoteCleared: boolean;
+}
+
+function asError(value: unknown): Error {
+  return value instanceof Error ? value : new Error(String(value));
+}
+
+/** Clears the local tasks; the mutation queue files go only when nothing failed. */
+export async function resetTasksEverywhere(): Promise<ResetResult> {
+  const canUseShell = isShellRuntime();
+  console.info(`${TAG} resetTasksEverywhere starting`, { canUseShell });
+  let localError: unknown = null;
+  let localFailed = false;
+  if (canUseShell) {
+    try {
+      await invokeCommand('clear_tasks_command');
+      console.info(`${TAG} local task cache cleared`);
+    } catch (error) {
+      localFailed = true;
+      localError = error;
+      console.error(`${TAG} failed to clear local cache`, error);
+    }
+  } else {
+    try {
+      await writeBrowserTasks([]);
+      console.info(`${TAG} web task cache cleared`);
+    } catch (error) {
+      localFailed = true;
+      localError = error;
+      console.error(`${TAG} failed to clear web cache`, error);
+    }
+  }
+
+  console.info(`${TAG} clearing mutation queues via command`);
+  if (canUseShell && !localFailed) {
+    // Answers null on success too, so the failure is caught here rather than by the soft call.
+    try {
+      await invokeCommand('clear_mutation_queues_command');
+    } catch (error) {
+      console.warn(`${TAG} failed to prune mutation queue files`, error);
+    }
+  } else if (canUseShell) {
+    console.info(`${TAG} preserving task mutation queue to retry remote clear`);
+  } else if (localFailed) {
+    console.info(`${TAG} preserving in-memory task queue to retry remote clear`);
+  }
+
+  if (localFailed) throw asError(localError);
+  return { remoteCleared: true };
+}
+
+export const taskService = {
+  getTasks,
+  createTask,
+  toggleTaskCompletion,
+  updateTaskTitle,
+  updateTaskRecurrence,
+  updateTaskInk,
+  deleteTask,
+  updateTaskDueDate,
+  duplicateTask,
+  exportTasks,
+  importTasks,
+  updateTaskSortOrder,
+  replaceLocalTaskCache,
+};
