@@ -12,3 +12,19 @@ if (typeof window !== 'undefined' && typeof window.matchMedia !== 'function') {
       dispatchEvent: () => false,
     }) as MediaQueryList;
 }
+
+// Svelte transitions run through Element.animate, which jsdom lacks: finish at once.
+if (typeof Element !== 'undefined' && typeof Element.prototype.animate !== 'function') {
+  Element.prototype.animate = function animate(): Animation {
+    const animation = {
+      playState: 'finished',
+      currentTime: 0,
+      effect: null as AnimationEffect | null,
+      onfinish: null as ((event: AnimationPlaybackEvent) => void) | null,
+      cancel() {},
+      finish() {},
+    };
+    setTimeout(() => animation.onfinish?.({} as AnimationPlaybackEvent), 0);
+    return animation as unknown as Animation;
+  };
+}
