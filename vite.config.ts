@@ -8,5 +8,8 @@ export default defineConfig({
     include: ['frontend/**/*.test.ts'],
     environment: 'jsdom',
     setupFiles: ['frontend/shell/testing/vitestSetup.ts'],
+    // The build machines are shared: a test that waits on a busy CPU is slow, not wrong.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

@@ -19,6 +19,23 @@ describe('toast bus', () => {
   });
 });
 
+describe('toasts shown before the host listens', () => {
+  it('reach the first host once, and only while no host listens', async () => {
+    vi.resetModules();
+    const { onToast, showToast } = await import('./toast');
+    showToast('Early');
+    const first: string[] = [];
+    const stop = onToast((message) => first.push(message));
+    showToast('Live');
+    const second: string[] = [];
+    const stopSecond = onToast((message) => second.push(message));
+    stop();
+    stopSecond();
+    expect(first).toEqual(['Early', 'Live']);
+    expect(second).toEqual([]);
+  });
+});
+
 describe('toast display', () => {
   it('shows, starts leaving at 1,560 ms and hides at 1,800 ms', () => {
     vi.useFakeTimers();

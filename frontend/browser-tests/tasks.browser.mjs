@@ -1,0 +1,160 @@
+// The task store of the built page in a plain browser, driven through its window property.
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startStaticServer } from './staticServer.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = resolve(
+  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
+);
+const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
+const NOW = new Date('2026-03-04T14:00:00Z');
+const TASKS_ENTRY = 'quorvel:web-tasks.json';
+const V4_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+let server;
+let profileDir;
+let context;
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
+  server = await startStaticServer(pageDir);
+  profileDir = await mkdtemp(join(tmpdir(), 'quorvel-tasks-'));
+  context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: chromiumPath,
+    headless: true,
+    timezoneId: 'UTC',
+    chromiumSandbox: false,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+});
+
+after(async () => {
+  await context?.close();
+  await server?.close();
+  if (profileDir) await rm(profileDir, { recursive: true, force: true });
+});
+
+/** A page of the app whose local storage holds exactly `entries` when it starts. */
+async function openApp(entries = {}) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.clock.setFixedTime(NOW);
+  await page.goto(server.url + '/');
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, entries);
+  await page.reload();
+  await waitForStore(page);
+  return { page, errors };
+}
+
+async function waitForStore(page) {
+  await page.waitForFunction(
+    () => window.__QUORVEL_TASK_STORE__?.currentLoadState().status === 'ready',
+  );
+}
+
+function storedTasks(page) {
+  return page.evaluate(
+    (key) => JSON.parse(localStorage.getItem(key) ?? '{"tasks":[]}').tasks,
+    TASKS_ENTRY,
+  );
+}
+
+describe('the task store in a plain browser', () => {
+  beforeEach(async () => {
+    for (const page of context.pages()) await page.close();
+  });
+
+  it('keeps "Buy milk" in the browser store across a reload', async () => {
+    const { page, errors } = await openApp();
+    const created = await page.evaluate(() => window.__QUORVEL_TASK_STORE__.addTask('Buy milk'));
+    assert.match(created.id, V4_ID);
+    const [stored] = await storedTasks(page);
+    assert.deepEqual(stored, {
+      id: created.id,
+      title: 'Buy milk',
+      dueDate: null,
+      isCompleted: false,
+      completedAt: null,
+      createdAt: NOW.toISOString(),
+      sortOrder: 0,
+      recurrence: 'none',
+      ink: null,
+    });
+    await page.reload();
+    await waitForStore(page);
+    const listed = await page.evaluate(() => window.__QUORVEL_TASK_STORE__.currentTasks());
+    assert.deepEqual(listed, [stored]);
+    assert.deepEqual(errors, []);
+  });
+
+  it('drives every operation through the window property', async () => {
+    const { page } = await openApp();
+    const result = await page.evaluate(async () => {
+      const store = window.__QUORVEL_TASK_STORE__;
+      const a = await store.addTask('A', { ink: 'ember' });
+      const b = await store.addTask('B', {
+        dueDate: '2026-03-05T09:00:00.000Z',
+        recurrence: 'daily',
+      });
+      await store.toggleComplete(b.id);
+      await store.updateTaskTitle(a.id, 'A2');
+      const copy = await store.duplicateTask(a.id);
+      await store.setTaskInk(copy.id, null);
+      await store.deleteTask(a.id);
+      let frozen = false;
+      try {
+        window.__QUORVEL_TASK_STORE__ = null;
+      } catch {
+        frozen = true;
+      }
+      return {
+        titles: store.currentTasks().map((task) => [task.title, task.dueDate, task.ink]),
+        frozen: frozen || window.__QUORVEL_TASK_STORE__ === store,
+        isFrozen: Object.isFrozen(store),
+      };
+    });
+    assert.deepEqual(result, {
+      titles: [
+        ['B', '2026-03-06T09:00:00.000Z', null],
+        ['A2', null, null],
+      ],
+      frozen: true,
+      isFrozen: true,
+    });
+  });
+
+  it('leaves a corrupt entry byte for byte and says so', async () => {
+    const raw = '{"tasks": [ {"id": "a"';
+    const { page } = await openApp({ [TASKS_ENTRY]: raw });
+    await page.getByRole('status').filter({ hasText: 'Saved tasks could not be read' }).waitFor();
+    await page.evaluate(() => window.__QUORVEL_TASK_STORE__.addTask('Only in memory'));
+    const state = await page.evaluate(
+      (key) => ({
+        entry: localStorage.getItem(key),
+        titles: window.__QUORVEL_TASK_STORE__.currentTasks().map((task) => task.title),
+      }),
+      TASKS_ENTRY,
+    );
+    assert.deepEqual(state, { entry: raw, titles: ['Only in memory'] });
+  });
+});
