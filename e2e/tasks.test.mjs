@@ -81,7 +81,7 @@ test('every store operation reaches SQLite and survives a restart', async () => 
         before.map((task) => [task.title, task.isCompleted, task.ink, task.recurrence]),
         [
           ['Water plants', false, null, 'daily'],
-          ['Buy milk', false, 'lagoon', 'none'],
+          ['Buy milk (copy)', false, 'lagoon', 'none'],
           ['Buy milk', false, 'lagoon', 'none'],
           ['Call mum <b>today</b>', true, 'ember', 'none'],
         ],
