@@ -1,0 +1,110 @@
+// The latest unsent scribble content ("scribble-mutations.json"), at most one entry.
+import { openStore } from '$shell/storeAdapter';
+import {
+  mergeWorkspaces,
+  parseScribbleWorkspace,
+  serializeScribbleWorkspace,
+} from '$scribble/workspace';
+import { fetchRemoteScribble, upsertRemoteScribble } from './supabaseScribbleAdapter';
+
+export const SCRIBBLE_QUEUE_FILE = 'scribble-mutations.json';
+const QUEUE_KEY = 'mutations';
+
+export interface ScribbleMutation {
+  content: string;
+  updatedAt: string;
+  queuedAt: string;
+}
+
+function isMutation(value: unknown): value is ScribbleMutation {
+  if (!value || typeof value !== 'object') return false;
+  const entry = value as Record<string, unknown>;
+  return typeof entry.content === 'string' && typeof entry.updatedAt === 'string';
+}
+
+export async function readScribbleMutationQueue(): Promise<ScribbleMutation[]> {
+  const store = await openStore(SCRIBBLE_QUEUE_FILE);
+  const value = await store.get<unknown>(QUEUE_KEY);
+  return Array.isArray(value) ? (value as ScribbleMutation[]) : [];
+}
+
+export async function writeScribbleMutationQueue(mutations: ScribbleMutation[]): Promise<void> {
+  const store = await openStore(SCRIBBLE_QUEUE_FILE);
+  await store.set(QUEUE_KEY, mutations);
+  await store.save();
+}
+
+export async function enqueueScribbleMutation(content: string, updatedAt: string): Promise<void> {
+  await writeScribbleMutationQueue([{ content, updatedAt, queuedAt: new Date().toISOString() }]);
+}
+
+export function clearScribbleMutationQueue(): Promise<void> {
+  return writeScribbleMutationQueue([]);
+}
+
+function later(a: string, b: string): boolean {
+  const left = Date.parse(a);
+  const right = Date.parse(b);
+  return !Number.isNaN(left) && (Number.isNaN(right) || left > right);
+}
+
+/**
+ * The content to send for a queued entry: when the service holds newer content (another device
+ * wrote after this entry was saved), both are merged page by page instead of overwriting it.
+ */
+async function contentToSend(entry: ScribbleMutation): Promise<{ content: string; at: string }> {
+  const remote = await fetchRemoteScribble();
+  if (!remote || !later(remote.updatedAt, entry.updatedAt)) {
+    return { content: entry.content, at: entry.updatedAt };
+  }
+  const now = new Date().toISOString();
+  const theirs = parseScribbleWorkspace(remote.content, now).workspace;
+  const mine = parseScribbleWorkspace(entry.content, now).workspace;
+  return { content: serializeScribbleWorkspace(mergeWorkspaces(theirs, mine, now)), at: now };
+}
+
+let running: Promise<void> | null = null;
+
+async function flushOnce(): Promise<void> {
+  const queue = await readScribbleMutationQueue();
+  if (queue.length === 0) return;
+  const sent: ScribbleMutation[] = [];
+  for (const entry of queue) {
+    // An entry that is no scribble write is dropped with the rest once the flush succeeds.
+    if (isMutation(entry)) {
+      const { content, at } = await contentToSend(entry);
+      await upsertRemoteScribble(content, at);
+    }
+    sent.push(entry);
+  }
+  const current = await readScribbleMutationQueue();
+  const sentKeys = new Set(sent.map((entry) => JSON.stringify(entry)));
+  const left = current.filter((entry) => !sentKeys.has(JSON.stringify(entry)));
+  await writeScribbleMutationQueue(left);
+}
+
+/** Sends the queued content; a flush asked for while one runs waits for it, then runs. */
+export async function flushScribbleMutations(): Promise<void> {
+  while (running) {
+    try {
+      await running;
+    } catch {
+      // That flush's failure belongs to its caller.
+    }
+  }
+  const flush = flushOnce();
+  running = flush;
+  try {
+    await flush;
+  } finally {
+    if (running === flush) running = null;
+  }
+}
+
+export const scribbleSyncQueue = {
+  readScribbleMutationQueue,
+  writeScribbleMutationQueue,
+  enqueueScribbleMutation,
+  flushScribbleMutations,
+  clearScribbleMutationQueue,
+};

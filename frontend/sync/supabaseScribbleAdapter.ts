@@ -1,0 +1,83 @@
+// The remote table `scribbles`: one row per user holding the serialised scribble workspace.
+import type { RealtimeChannel, SupabaseClient } from '@supabase/supabase-js';
+import { requireSupabaseSession } from './supabaseClient';
+import { RemoteCallError } from './syncErrors';
+
+const TABLE = 'scribbles';
+
+export interface RemoteScribble {
+  content: string;
+  updatedAt: string;
+}
+
+const channels = new Map<string, RealtimeChannel>();
+
+function toRemoteScribble(row: Record<string, unknown>): RemoteScribble {
+  return {
+    content: typeof row.content === 'string' ? row.content : '',
+    updatedAt: typeof row.updated_at === 'string' ? row.updated_at : new Date().toISOString(),
+  };
+}
+
+export async function fetchRemoteScribble(): Promise<RemoteScribble | null> {
+  const { client, userId } = await requireSupabaseSession();
+  const { data, error, status } = await client
+    .from(TABLE)
+    .select('content,updated_at')
+    .eq('user_id', userId)
+    .maybeSingle();
+  if (error) {
+    if (error.code === 'PGRST116') return null;
+    throw new RemoteCallError(`Failed to fetch scribble: ${error.message}`, status, error.code);
+  }
+  if (!data) return null;
+  return toRemoteScribble(data as Record<string, unknown>);
+}
+
+export async function upsertRemoteScribble(content: string, updatedAt: string): Promise<void> {
+  const { client, userId } = await requireSupabaseSession();
+  const { error, status } = await client
+    .from(TABLE)
+    .upsert({ user_id: userId, content, updated_at: updatedAt }, { onConflict: 'user_id' });
+  if (error) {
+    throw new RemoteCallError(`Failed to persist scribble: ${error.message}`, status, error.code);
+  }
+}
+
+function forget(client: SupabaseClient, userId: string, channel: RealtimeChannel): void {
+  if (channels.get(userId) === channel) channels.delete(userId);
+  void client.removeChannel(channel);
+}
+
+export async function subscribeToRemoteScribble(
+  callback: (value: RemoteScribble | null) => void,
+): Promise<() => void> {
+  const { client, userId } = await requireSupabaseSession();
+  const held = channels.get(userId);
+  if (held) forget(client, userId, held);
+  const channel = client
+    .channel(`scribbles:${userId}`)
+    .on(
+      'postgres_changes',
+      { event: '*', schema: 'public', table: TABLE, filter: `user_id=eq.${userId}` },
+      (change) => {
+        if (change.eventType === 'DELETE') {
+          callback(null);
+          return;
+        }
+        const row = change.new as Record<string, unknown> | undefined;
+        if (row && typeof row === 'object' && Object.keys(row).length > 0) {
+          callback(toRemoteScribble(row));
+        }
+      },
+    );
+  channel.subscribe();
+  channels.set(userId, channel);
+  return () => forget(client, userId, channel);
+}
+
+export const supabaseScribbleAdapter = {
+  fetchRemoteScribble,
+  upsertRemoteScribble,
+  subscribeToRemoteScribble,
+};
