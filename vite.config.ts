@@ -8,6 +8,7 @@ const BUILD_VARIABLES = [
   'SUPABASE_ANON_KEY',
   'SUPABASE_EMAIL_REDIRECT',
   'QUORVEL_DEEP_LINK_SCHEME',
+  'QUORVEL_GLASS_THEME',
 ] as const;
 
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } })

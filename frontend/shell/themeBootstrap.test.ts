@@ -37,8 +37,11 @@ describe('theme bootstrap', () => {
   it.each([
     [{ 'quorvel-theme': 'dark' }, true, 'dark', 'medium'],
     [{ 'quorvel-theme': 'light' }, false, 'light', 'medium'],
-    [{ 'quorvel-theme': 'paper' }, true, 'light', 'medium'],
-    [{ 'quorvel-theme': 'glass' }, false, 'dark', 'medium'],
+    // Every theme the settings store writes survives a reload without a frame of another one.
+    [{ 'quorvel-theme': 'paper' }, false, 'paper', 'medium'],
+    [{ 'quorvel-theme': 'midnight' }, true, 'midnight', 'medium'],
+    [{ 'quorvel-theme': 'glass' }, true, 'glass', 'medium'],
+    [{ 'quorvel-theme': 'neon' }, false, 'dark', 'medium'],
     [{}, true, 'light', 'medium'],
     [{ 'quorvel-ui-scale': 'huge' }, false, 'dark', 'medium'],
     [{ 'quorvel-ui-scale': 'small' }, false, 'dark', 'small'],

@@ -2,7 +2,11 @@
 // environment). The normal build sets none, so the page runs without the hosted backend.
 
 export type BuildVariableName =
-  'SUPABASE_URL' | 'SUPABASE_ANON_KEY' | 'SUPABASE_EMAIL_REDIRECT' | 'QUORVEL_DEEP_LINK_SCHEME';
+  | 'SUPABASE_URL'
+  | 'SUPABASE_ANON_KEY'
+  | 'SUPABASE_EMAIL_REDIRECT'
+  | 'QUORVEL_DEEP_LINK_SCHEME'
+  | 'QUORVEL_GLASS_THEME';
 
 declare const __QUORVEL_BUILD_ENV__: Partial<Record<BuildVariableName, string>> | undefined;
 
