@@ -44,17 +44,29 @@ export async function upsertRemoteScribble(content: string, updatedAt: string): 
   }
 }
 
-function forget(client: SupabaseClient, userId: string, channel: RealtimeChannel): void {
+async function forget(
+  client: SupabaseClient,
+  userId: string,
+  channel: RealtimeChannel,
+): Promise<void> {
   if (channels.get(userId) === channel) channels.delete(userId);
-  void client.removeChannel(channel);
+  await client.removeChannel(channel);
 }
 
-export async function subscribeToRemoteScribble(
+/** Subscriptions run one after another, so that two never open the same topic at once. */
+let subscribing: Promise<unknown> = Promise.resolve();
+function oneAtATime<T>(step: () => Promise<T>): Promise<T> {
+  const run = subscribing.then(step, step);
+  subscribing = run.catch(() => undefined);
+  return run;
+}
+
+async function subscribeToRemoteScribbleNow(
   callback: (value: RemoteScribble | null) => void,
 ): Promise<() => void> {
   const { client, userId } = await requireSupabaseSession();
   const held = channels.get(userId);
-  if (held) forget(client, userId, held);
+  if (held) await forget(client, userId, held);
   const channel = client
     .channel(`scribbles:${userId}`)
     .on(
@@ -73,7 +85,13 @@ export async function subscribeToRemoteScribble(
     );
   channel.subscribe();
   channels.set(userId, channel);
-  return () => forget(client, userId, channel);
+  return () => void forget(client, userId, channel);
+}
+
+export function subscribeToRemoteScribble(
+  callback: (value: RemoteScribble | null) => void,
+): Promise<() => void> {
+  return oneAtATime(() => subscribeToRemoteScribbleNow(callback));
 }
 
 export const supabaseScribbleAdapter = {

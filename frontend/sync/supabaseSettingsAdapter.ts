@@ -14,9 +14,13 @@ export function getRemoteSettingsAvailable(): boolean | null {
   return remoteSettingsAvailable;
 }
 
-function forget(client: SupabaseClient, userId: string, channel: RealtimeChannel): void {
+async function forget(
+  client: SupabaseClient,
+  userId: string,
+  channel: RealtimeChannel,
+): Promise<void> {
   if (channels.get(userId) === channel) channels.delete(userId);
-  void client.removeChannel(channel);
+  await client.removeChannel(channel);
 }
 
 /** The table is missing: warn, switch the mirror off and leave its channels. */
@@ -29,7 +33,7 @@ function markUnavailable(): void {
   } catch {
     return;
   }
-  for (const [userId, channel] of [...channels]) forget(client, userId, channel);
+  for (const [userId, channel] of [...channels]) void forget(client, userId, channel);
 }
 
 function failure(prefix: string, error: ServiceError, status: number): RemoteCallError {
@@ -71,13 +75,21 @@ export async function upsertRemoteSettings(settings: object): Promise<void> {
   remoteSettingsAvailable = true;
 }
 
-export async function subscribeToRemoteSettings(
+/** Subscriptions run one after another, so that two never open the same topic at once. */
+let subscribing: Promise<unknown> = Promise.resolve();
+function oneAtATime<T>(step: () => Promise<T>): Promise<T> {
+  const run = subscribing.then(step, step);
+  subscribing = run.catch(() => undefined);
+  return run;
+}
+
+async function subscribeToRemoteSettingsNow(
   callback: (payload: unknown) => void,
 ): Promise<() => void> {
   if (remoteSettingsAvailable === false) return () => {};
   const { client, userId } = await requireSupabaseSession();
   const held = channels.get(userId);
-  if (held) forget(client, userId, held);
+  if (held) await forget(client, userId, held);
   const channel = client
     .channel(`user_settings:${userId}`)
     .on(
@@ -95,11 +107,17 @@ export async function subscribeToRemoteSettings(
       if (remoteSettingsAvailable !== false) remoteSettingsAvailable = true;
     } else if (status === 'CHANNEL_ERROR' && remoteSettingsAvailable === false) {
       // The table went away meanwhile: stop the channel's rejoin attempts.
-      forget(client, userId, channel);
+      void forget(client, userId, channel);
     }
   });
   channels.set(userId, channel);
-  return () => forget(client, userId, channel);
+  return () => void forget(client, userId, channel);
+}
+
+export function subscribeToRemoteSettings(
+  callback: (payload: unknown) => void,
+): Promise<() => void> {
+  return oneAtATime(() => subscribeToRemoteSettingsNow(callback));
 }
 
 export const supabaseSettingsAdapter = {

@@ -240,9 +240,13 @@ function openTaskChannel(client: SupabaseClient, userId: string): RealtimeChanne
   return client.channel(`tasks:${userId}`, { config: { broadcast: { self: false } } });
 }
 
-function forget(client: SupabaseClient, userId: string, channel: RealtimeChannel): void {
+async function forget(
+  client: SupabaseClient,
+  userId: string,
+  channel: RealtimeChannel,
+): Promise<void> {
   if (channels.get(userId)?.channel === channel) channels.delete(userId);
-  void client.removeChannel(channel);
+  await client.removeChannel(channel);
 }
 
 /**
@@ -250,14 +254,22 @@ function forget(client: SupabaseClient, userId: string, channel: RealtimeChannel
  * content is never applied, the subscriber re-reads the list instead. Anyone signed in may
  * send on a public topic, so the payload is not trusted.
  */
-export async function subscribeToTaskChanges(
+/** Subscriptions run one after another, so that two never open the same topic at once. */
+let subscribing: Promise<unknown> = Promise.resolve();
+function oneAtATime<T>(step: () => Promise<T>): Promise<T> {
+  const run = subscribing.then(step, step);
+  subscribing = run.catch(() => undefined);
+  return run;
+}
+
+async function subscribeToTaskChangesNow(
   callback: (change: TaskChange) => void,
 ): Promise<() => void> {
   const { client, userId } = await requireSupabaseSession();
   const held = channels.get(userId);
   if (held) {
     debugRealtime(TAG, 'detaching existing channel', held.channel.topic);
-    forget(client, userId, held.channel);
+    await forget(client, userId, held.channel);
   }
   debugRealtime(TAG, 'subscribing to channel', `tasks:${userId}`);
   const channel = openTaskChannel(client, userId);
@@ -272,10 +284,10 @@ export async function subscribeToTaskChanges(
   try {
     await ready;
   } catch (error) {
-    forget(client, userId, channel);
+    await forget(client, userId, channel);
     throw error;
   }
-  return () => forget(client, userId, channel);
+  return () => void forget(client, userId, channel);
 }
 
 export async function broadcastTaskChange(change: TaskChange): Promise<void> {
@@ -313,7 +325,13 @@ export function leaveTaskChannels(): void {
     channels.clear();
     return;
   }
-  for (const [userId, held] of [...channels]) forget(client, userId, held.channel);
+  for (const [userId, held] of [...channels]) void forget(client, userId, held.channel);
+}
+
+export function subscribeToTaskChanges(
+  callback: (change: TaskChange) => void,
+): Promise<() => void> {
+  return oneAtATime(() => subscribeToTaskChangesNow(callback));
 }
 
 export const supabaseTaskAdapter = {

@@ -1,0 +1,243 @@
+// The test variant of the page in chromium against the hosted-backend stand-in, tried as a new
+// user would: sign up, confirm, sync, work offline, and what another account cannot do.
+import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startStaticServer } from './staticServer.mjs';
+import { startStandIn } from '../../tests/support/standIn.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = resolve(
+  process.env.QUORVEL_TEST_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend-test-variant'),
+);
+const standInPort = Number(process.env.QUORVEL_STAND_IN_PORT ?? 54329);
+const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
+const PASSWORD = 'correct horse';
+
+let server;
+let standIn;
+const contexts = [];
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, 'index.html')), `no test variant in ${pageDir}`);
+  server = await startStaticServer(pageDir);
+  standIn = await startStandIn({ port: standInPort });
+});
+
+after(async () => {
+  await standIn?.close();
+  await server?.close();
+});
+
+beforeEach(() => standIn.hooks.reset());
+afterEach(async () => {
+  for (const { context, dir } of contexts.splice(0)) {
+    await context.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+/** A fresh browser profile: one device. */
+async function device() {
+  const dir = await mkdtemp(join(tmpdir(), 'quorvel-sync-'));
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: chromiumPath,
+    headless: true,
+    chromiumSandbox: false,
+    viewport: { width: 400, height: 600 },
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+  contexts.push({ context, dir });
+  return context;
+}
+
+async function open(context, path = '/') {
+  const page = await context.newPage();
+  page.consoleLines = [];
+  page.on('console', (message) => page.consoleLines.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => page.consoleLines.push(`pageerror: ${error.message}`));
+  await page.goto(server.url + path);
+  return page;
+}
+
+const accountButton = (page) => page.locator('[data-onboarding="auth"]');
+
+async function waitForStatus(page, label) {
+  await page.waitForFunction(
+    (wanted) =>
+      document.querySelector('[data-onboarding="auth"]')?.getAttribute('aria-label') === wanted,
+    label,
+    { timeout: 10000 },
+  );
+}
+
+async function signUp(page, email) {
+  await waitForStatus(page, 'Sign in to enable sync');
+  await accountButton(page).click();
+  await page.getByRole('button', { name: 'Need an account? Create one' }).click();
+  await page.getByLabel('Email').fill(email);
+  await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
+  await page.getByLabel('Confirm password').fill(PASSWORD);
+  await page.getByRole('button', { name: 'Create account' }).click();
+  await page.getByText('Almost there!').waitFor();
+}
+
+async function signIn(page, email) {
+  await waitForStatus(page, 'Sign in to enable sync');
+  await accountButton(page).click();
+  await page.getByLabel('Email').fill(email);
+  await page.getByLabel('Password', { exact: true }).fill(PASSWORD);
+  await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+  await waitForStatus(page, 'Manage sync account');
+}
+
+/** A confirmed account signed in on a fresh device. */
+async function signedInDevice(email) {
+  standIn.hooks.createUser(email, PASSWORD);
+  const context = await device();
+  const page = await open(context);
+  await signIn(page, email);
+  return { context, page, userId: standIn.hooks.users().find((u) => u.email === email).id };
+}
+
+async function until(condition, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (await condition()) return;
+    if (Date.now() > deadline) throw new Error('condition not met in time');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const storedFile = (page, name) =>
+  page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), `quorvel:${name}`);
+
+describe('account', () => {
+  it('signs up, confirms through /auth/callback and is signed in', async () => {
+    const context = await device();
+    const page = await open(context);
+    await signUp(page, 'ana@example.com');
+    assert.deepEqual(
+      standIn.hooks.users().map((u) => [u.email, u.confirmed]),
+      [['ana@example.com', false]],
+    );
+
+    const landing = new URL(await standIn.hooks.followConfirmation('ana@example.com'));
+    assert.equal(landing.origin + landing.pathname, `${server.url}/auth/callback`);
+    assert.ok(landing.searchParams.get('state'));
+    const callback = await context.newPage();
+    await callback.goto(landing.toString());
+    await callback.getByText('Confirming your account…').waitFor();
+    await until(
+      async () =>
+        (await storedFile(callback, 'auth.json'))?.['quorvel-pending-signup'] === undefined,
+    );
+
+    const board = await open(context);
+    await waitForStatus(board, 'Manage sync account');
+    await accountButton(board).click();
+    await board
+      .getByRole('menu', { name: 'Account options' })
+      .getByText('ana@example.com')
+      .waitFor();
+    await board.getByRole('button', { name: 'Sign out' }).click();
+    await waitForStatus(board, 'Sign in to enable sync');
+  });
+
+  it('ignores callbacks it did not ask for, and any callback while signed in', async () => {
+    standIn.hooks.createUser('mallory@example.com', PASSWORD);
+    const foreign = standIn.hooks.sessionFor('mallory@example.com');
+    const tokens = `access_token=${foreign.access_token}&refresh_token=${foreign.refresh_token}&type=signup`;
+
+    const context = await device();
+    const page = await open(context, `/auth/callback#${tokens}`);
+    await page.getByText('Confirming your account…').waitFor();
+    const board = await open(context);
+    await waitForStatus(board, 'Sign in to enable sync');
+
+    // Even with a sign-up pending, a link without its state changes nothing.
+    await signUp(board, 'ana@example.com');
+    await open(context, `/auth/callback?code=forged#${tokens}`);
+    const again = await open(context);
+    await waitForStatus(again, 'Sign in to enable sync');
+
+    standIn.hooks.createUser('bo@example.com', PASSWORD);
+    await signIn(again, 'bo@example.com');
+    await open(context, `/auth/callback#${tokens}`);
+    const still = await open(context);
+    await waitForStatus(still, 'Manage sync account');
+    await accountButton(still).click();
+    await still.getByRole('menu').getByText('bo@example.com').waitFor();
+  });
+});
+
+describe('settings', () => {
+  it('uploads local settings at first sign-in; a remote change applies and is not sent back', async () => {
+    const { page, userId } = await signedInDevice('ana@example.com');
+    await until(() => standIn.hooks.rows('user_settings', userId).length === 1);
+    const uploads = () =>
+      standIn.hooks.requestCount(
+        (method, path) => method === 'POST' && path === '/rest/v1/user_settings',
+      );
+    await new Promise((r) => setTimeout(r, 500));
+    const before = uploads();
+
+    const [row] = standIn.hooks.rows('user_settings', userId);
+    standIn.hooks.writeRow('user_settings', {
+      user_id: userId,
+      payload: { ...row.payload, theme: 'paper', launchOnStartup: true },
+    });
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'paper');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(uploads(), before);
+    const stored = await storedFile(page, 'settings.json');
+    assert.equal(stored.settings.theme, 'paper');
+    assert.equal(stored.settings.launchOnStartup, false);
+
+    // The stored theme is the first frame after a reload: no dark flash.
+    await page.addInitScript(() => {
+      requestAnimationFrame(() => {
+        window.__firstFrame = {
+          theme: document.documentElement.getAttribute('data-theme'),
+          background: getComputedStyle(document.documentElement).backgroundColor,
+        };
+      });
+    });
+    await page.reload();
+    await page.waitForFunction(() => window.__firstFrame);
+    assert.deepEqual(await page.evaluate(() => window.__firstFrame), {
+      theme: 'paper',
+      background: 'rgb(251, 248, 242)',
+    });
+  });
+
+  it('warns once when the settings table is missing and then asks nothing more', async () => {
+    standIn.hooks.setMissingSettingsTable(true);
+    const { page } = await signedInDevice('ana@example.com');
+    await new Promise((r) => setTimeout(r, 1500));
+    const settingsCalls = () =>
+      standIn.hooks.requestCount((method, path) => path === '/rest/v1/user_settings');
+    const first = settingsCalls();
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal(settingsCalls(), first);
+    assert.ok(first <= 2, `settings requests: ${first}`);
+    const warnings = page.consoleLines.filter((line) =>
+      line.includes('user_settings table unavailable'),
+    );
+    assert.equal(warnings.length, 1, page.consoleLines.join('\n'));
+  });
+});
