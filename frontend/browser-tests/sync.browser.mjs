@@ -201,7 +201,13 @@ describe('settings', () => {
       user_id: userId,
       payload: { ...row.payload, theme: 'paper', launchOnStartup: true },
     });
-    await page.waitForFunction(() => document.documentElement.dataset.theme === 'paper');
+    await page
+      .waitForFunction(() => document.documentElement.dataset.theme === 'paper', null, {
+        timeout: 10000,
+      })
+      .catch((error) => {
+        throw new Error(`${error.message}\n${page.consoleLines.join('\n')}\n${JSON.stringify(standIn.hooks.requests().slice(-30))}`);
+      });
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(uploads(), before);
     const stored = await storedFile(page, 'settings.json');

@@ -44,11 +44,16 @@ export async function upsertRemoteScribble(content: string, updatedAt: string): 
   }
 }
 
+/** Channels already left; a second leave would end a newer join of the same topic. */
+const left = new WeakSet<RealtimeChannel>();
+
 async function forget(
   client: SupabaseClient,
   userId: string,
   channel: RealtimeChannel,
 ): Promise<void> {
+  if (left.has(channel)) return;
+  left.add(channel);
   if (channels.get(userId) === channel) channels.delete(userId);
   await client.removeChannel(channel);
 }

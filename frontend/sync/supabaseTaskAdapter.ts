@@ -240,11 +240,16 @@ function openTaskChannel(client: SupabaseClient, userId: string): RealtimeChanne
   return client.channel(`tasks:${userId}`, { config: { broadcast: { self: false } } });
 }
 
+/** Channels already left; a second leave would end a newer join of the same topic. */
+const left = new WeakSet<RealtimeChannel>();
+
 async function forget(
   client: SupabaseClient,
   userId: string,
   channel: RealtimeChannel,
 ): Promise<void> {
+  if (left.has(channel)) return;
+  left.add(channel);
   if (channels.get(userId)?.channel === channel) channels.delete(userId);
   await client.removeChannel(channel);
 }

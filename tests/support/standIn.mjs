@@ -426,7 +426,8 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
         break;
       }
       case 'phx_leave':
-        socket.channels.delete(topic);
+        // A leave of an earlier join of the same topic does not end the current one.
+        if (socket.channels.get(topic)?.joinRef === joinRef) socket.channels.delete(topic);
         wsSend(socket, [joinRef, ref, topic, 'phx_reply', { status: 'ok', response: {} }]);
         wsSend(socket, [joinRef, joinRef, topic, 'phx_close', {}]);
         break;
