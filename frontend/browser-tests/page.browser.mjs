@@ -143,9 +143,15 @@ describe('the page in a plain browser', () => {
     },
     {
       name: 'falls back to the system preference and to the medium scale',
-      storage: { 'quorvel-theme': 'paper', 'quorvel-ui-scale': 'huge' },
+      storage: { 'quorvel-theme': 'neon', 'quorvel-ui-scale': 'huge' },
       colorScheme: 'light',
       first: ['light', 'medium'],
+    },
+    {
+      name: 'keeps every theme the settings store writes, so a reload shows no other theme first',
+      storage: { 'quorvel-theme': 'paper' },
+      colorScheme: 'dark',
+      first: ['paper', 'medium'],
     },
   ]) {
     it(c.name, async () => {
@@ -158,15 +164,13 @@ describe('the page in a plain browser', () => {
   }
 
   it('paints a transparent first frame for the glass theme', async () => {
-    const { page } = await openPage('/', { colorScheme: 'dark' });
-    await page.evaluate(() => localStorage.setItem('quorvel-theme', 'glass'));
-    // Only "light" and "dark" are read at start; glass comes from the settings store.
-    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'glass'));
-    const backgrounds = await page.evaluate(() => [
-      getComputedStyle(document.documentElement).backgroundColor,
-      getComputedStyle(document.body).backgroundColor,
-    ]);
-    assert.deepEqual(backgrounds, ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)']);
+    const { page } = await openPage('/', {
+      colorScheme: 'dark',
+      storage: { 'quorvel-theme': 'glass' },
+    });
+    await page.waitForFunction(() => window.__firstFrame !== undefined);
+    const first = await page.evaluate(() => window.__firstFrame);
+    assert.deepEqual([first.theme, first.background], ['glass', 'rgba(0, 0, 0, 0)']);
     await page.close();
   });
 
