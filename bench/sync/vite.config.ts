@@ -1,0 +1,30 @@
+// Builds the sync benchmark page: the page's sync modules against a stand-in address given in
+// the environment (QUORVEL_BENCH_SUPABASE_URL, QUORVEL_BENCH_SUPABASE_ANON_KEY).
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } })
+  .process.env;
+
+export default defineConfig({
+  root: fileURLToPath(new URL('.', import.meta.url)),
+  logLevel: 'warn',
+  resolve: {
+    alias: {
+      $shell: `${root}frontend/shell`,
+      $tasks: `${root}frontend/tasks`,
+      $ink: `${root}frontend/ink`,
+      $scribble: `${root}frontend/scribble`,
+      $sync: `${root}frontend/sync`,
+      $settings: `${root}frontend/settings`,
+    },
+  },
+  define: {
+    __QUORVEL_BUILD_ENV__: JSON.stringify({
+      SUPABASE_URL: env.QUORVEL_BENCH_SUPABASE_URL ?? '',
+      SUPABASE_ANON_KEY: env.QUORVEL_BENCH_SUPABASE_ANON_KEY ?? '',
+    }),
+  },
+  build: { outDir: env.QUORVEL_BENCH_OUT ?? `${root}build/bench-sync`, emptyOutDir: true },
+});
