@@ -4,13 +4,11 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
+import { buildSyncPage } from '../../tests/support/syncPage/build.mjs';
 import { chromium } from 'playwright-core';
 import { startStandIn } from '../../tests/support/standIn.mjs';
 import { startStaticServer } from '../../frontend/browser-tests/staticServer.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
 const QUEUED = 1000;
 const REMOTE_TASKS = 10000;
 const RUNS = 3;
@@ -20,11 +18,7 @@ const PASSWORD = 'bench-password';
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const standIn = await startStandIn();
-const out = await mkdtemp(join(tmpdir(), 'quorvel-sync-bench-'));
-process.env.QUORVEL_BENCH_SUPABASE_URL = standIn.url;
-process.env.QUORVEL_BENCH_SUPABASE_ANON_KEY = standIn.anonKey;
-process.env.QUORVEL_BENCH_OUT = out;
-await build({ configFile: join(here, 'vite.config.ts') });
+const out = await buildSyncPage(standIn);
 const server = await startStaticServer(out);
 const profile = await mkdtemp(join(tmpdir(), 'quorvel-sync-bench-profile-'));
 const context = await chromium.launchPersistentContext(profile, {
@@ -37,7 +31,7 @@ const context = await chromium.launchPersistentContext(profile, {
 async function benchPage() {
   const page = await context.newPage();
   await page.goto(`${server.url}/index.html`);
-  await page.waitForFunction(() => window.syncBench);
+  await page.waitForFunction(() => window.syncPage);
   return page;
 }
 
@@ -46,15 +40,15 @@ const rest = (path) => (method, requestPath) => requestPath === path && method !
 try {
   const { id: userId } = standIn.hooks.createUser(EMAIL, PASSWORD);
   const page = await benchPage();
-  const token = await page.evaluate(([e, p]) => window.syncBench.signIn(e, p), [EMAIL, PASSWORD]);
+  const token = await page.evaluate(([e, p]) => window.syncPage.signIn(e, p), [EMAIL, PASSWORD]);
 
   // 1. Flushing the queue.
   const flush = { ms: [], requests: [] };
   const plain = { ms: [], requests: [] };
   for (let run = 0; run < RUNS; run++) {
-    await page.evaluate((count) => window.syncBench.queueUpserts(count), QUEUED);
+    await page.evaluate((count) => window.syncPage.queueUpserts(count), QUEUED);
     standIn.hooks.clearRequests();
-    flush.ms.push(await page.evaluate(() => window.syncBench.timeFlush()));
+    flush.ms.push(await page.evaluate(() => window.syncPage.timeFlush()));
     flush.requests.push(standIn.hooks.requestCount(rest('/rest/v1/tasks')));
 
     standIn.hooks.clearRequests();
@@ -121,7 +115,7 @@ try {
   for (let run = 0; run < RUNS; run++) {
     standIn.hooks.clearRequests();
     const started = await benchPage();
-    const { ms, tasks } = await started.evaluate(() => window.syncBench.timeStartupPull());
+    const { ms, tasks } = await started.evaluate(() => window.syncPage.timeStartupPull());
     pull.ms.push(ms);
     pull.tasks = tasks;
     pull.requests.push(standIn.hooks.requestCount((method) => method !== 'WS'));

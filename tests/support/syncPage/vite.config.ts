@@ -1,9 +1,9 @@
-// Builds the sync benchmark page: the page's sync modules against a stand-in address given in
-// the environment (QUORVEL_BENCH_SUPABASE_URL, QUORVEL_BENCH_SUPABASE_ANON_KEY).
+// Builds the sync modules page (tests and benchmarks): the page's sync modules against a stand-in address given in
+// the environment (QUORVEL_SYNC_PAGE_SUPABASE_URL, QUORVEL_SYNC_PAGE_SUPABASE_ANON_KEY).
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
-const root = fileURLToPath(new URL('../..', import.meta.url));
+const root = fileURLToPath(new URL('../../..', import.meta.url));
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } })
   .process.env;
 
@@ -22,9 +22,9 @@ export default defineConfig({
   },
   define: {
     __QUORVEL_BUILD_ENV__: JSON.stringify({
-      SUPABASE_URL: env.QUORVEL_BENCH_SUPABASE_URL ?? '',
-      SUPABASE_ANON_KEY: env.QUORVEL_BENCH_SUPABASE_ANON_KEY ?? '',
+      SUPABASE_URL: env.QUORVEL_SYNC_PAGE_SUPABASE_URL ?? '',
+      SUPABASE_ANON_KEY: env.QUORVEL_SYNC_PAGE_SUPABASE_ANON_KEY ?? '',
     }),
   },
-  build: { outDir: env.QUORVEL_BENCH_OUT ?? `${root}build/bench-sync`, emptyOutDir: true },
+  build: { outDir: env.QUORVEL_SYNC_PAGE_OUT ?? `${root}build/sync-page`, emptyOutDir: true },
 });
