@@ -10,6 +10,6 @@ export async function buildSyncPage(standIn) {
   process.env.QUORVEL_SYNC_PAGE_SUPABASE_URL = standIn.url;
   process.env.QUORVEL_SYNC_PAGE_SUPABASE_ANON_KEY = standIn.anonKey;
   process.env.QUORVEL_SYNC_PAGE_OUT = out;
-  await build({ configFile: fileURLToPath(new URL('./vite.config.ts', import.meta.url)) });
+  await build({ configFile: fileURLToPath(new URL('./vite.config.mjs', import.meta.url)) });
   return out;
 }

@@ -4,8 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
 const root = fileURLToPath(new URL('../../..', import.meta.url));
-const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } })
-  .process.env;
+const env = process.env;
 
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
