@@ -27,6 +27,7 @@ const config = {
       $scribble: 'frontend/scribble',
       $sync: 'frontend/sync',
       $settings: 'frontend/settings',
+      $board: 'frontend/board',
     },
     version: { name: '0.6.15' },
   },

@@ -1,0 +1,190 @@
+// Keeps the serialised scribble content in "scribble.json" and mirrors it to the hosted backend
+// through the remote scribble adapter and its offline queue.
+import { openStore, type KeyValueStore } from '$shell/storeAdapter';
+import { mergeWorkspaces, parseScribbleWorkspace, serializeScribbleWorkspace } from './workspace';
+
+export const SCRIBBLE_STORE_FILE = 'scribble.json';
+export const EPOCH_INSTANT = '1970-01-01T00:00:00.000Z';
+
+export interface ScribbleContentRecord {
+  content: string;
+  updatedAt: string;
+}
+
+export interface ScribbleMutation {
+  content: string;
+  updatedAt: string;
+  queuedAt: string;
+}
+
+/** What the service needs of the remote scribble adapter and the scribble queue. */
+export interface ScribbleRemote {
+  fetchRemoteScribble(): Promise<ScribbleContentRecord | null>;
+  upsertRemoteScribble(content: string, updatedAt: string): Promise<void>;
+  subscribeToRemoteScribble(
+    callback: (update: ScribbleContentRecord | null) => void,
+  ): Promise<() => unknown>;
+  enqueueScribbleMutation(content: string, updatedAt: string): Promise<void>;
+  flushScribbleMutations(): Promise<void>;
+  readScribbleMutationQueue(): Promise<ScribbleMutation[]>;
+}
+
+export interface ScribbleService {
+  loadScribble(): Promise<ScribbleContentRecord>;
+  saveScribble(content: string, updatedAt?: string): Promise<void>;
+  subscribeToScribble(
+    callback: (update: ScribbleContentRecord | null) => void,
+  ): Promise<() => unknown>;
+  flushScribbleQueue(): Promise<void>;
+  getPendingScribbleMutations(): Promise<ScribbleMutation[]>;
+  /** True when "scribble.json" could not be read: it stays as it was and nothing is saved to it. */
+  isLocalStoreUnreadable(): Promise<boolean>;
+}
+
+export interface ScribbleServiceDeps {
+  openStore?: (name: string) => Promise<KeyValueStore>;
+  remote?: ScribbleRemote | null;
+  now?: () => Date;
+}
+
+type SuppressFlagWindow = typeof globalThis & { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: unknown };
+
+function isRemoteSuppressed(): boolean {
+  return Boolean((globalThis as SuppressFlagWindow).__QUORVEL_SUPPRESS_REMOTE_SYNC__);
+}
+
+export function isMissingSessionError(error: unknown): boolean {
+  return error instanceof Error && /no active supabase session/i.test(error.message);
+}
+
+/** A remote record we can use: text content and a readable time. */
+export function isUsableRemoteRecord(record: unknown): record is ScribbleContentRecord {
+  if (!record || typeof record !== 'object') return false;
+  const { content, updatedAt } = record as Record<string, unknown>;
+  return (
+    typeof content === 'string' &&
+    typeof updatedAt === 'string' &&
+    !Number.isNaN(Date.parse(updatedAt))
+  );
+}
+
+export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleService {
+  const open = deps.openStore ?? openStore;
+  const remote = deps.remote ?? null;
+  const now = deps.now ?? (() => new Date());
+  let file: Promise<KeyValueStore> | null = null;
+  const localStore = () => (file ??= open(SCRIBBLE_STORE_FILE));
+
+  async function readLocalScribble(): Promise<ScribbleContentRecord> {
+    const store = await localStore();
+    const [content, updatedAt] = await Promise.all([
+      store.get<unknown>('content'),
+      store.get<unknown>('updated_at'),
+    ]);
+    return {
+      content: typeof content === 'string' ? content : '',
+      updatedAt: typeof updatedAt === 'string' ? updatedAt : EPOCH_INSTANT,
+    };
+  }
+
+  async function writeLocalScribble(content: string, updatedAt: string): Promise<void> {
+    const store = await localStore();
+    await store.set('content', content);
+    await store.set('updated_at', updatedAt);
+    await store.save();
+  }
+
+  async function hasQueuedEntry(): Promise<boolean> {
+    if (!remote) return false;
+    try {
+      return (await remote.readScribbleMutationQueue()).length > 0;
+    } catch {
+      return false;
+    }
+  }
+
+  async function pushOrQueue(content: string, updatedAt: string): Promise<void> {
+    if (!remote) return;
+    try {
+      await remote.flushScribbleMutations();
+      await remote.upsertRemoteScribble(content, updatedAt);
+    } catch (error) {
+      if (!isMissingSessionError(error)) {
+        console.warn('Failed to sync scribble; queuing mutation for retry:', error);
+      }
+      try {
+        await remote.enqueueScribbleMutation(content, updatedAt);
+      } catch (queueError) {
+        console.warn('[scribbleService] Failed to queue scribble mutation:', queueError);
+      }
+    }
+  }
+
+  return {
+    async loadScribble() {
+      const local = await readLocalScribble();
+      if (!remote || isRemoteSuppressed()) return local;
+      try {
+        await remote.flushScribbleMutations();
+        const row = await remote.fetchRemoteScribble();
+        if (!row) return local;
+        if (!isUsableRemoteRecord(row)) {
+          console.warn('[scribbleService] Ignoring remote scribble that is not readable:', row);
+          return local;
+        }
+        if (await hasQueuedEntry()) {
+          // Local edits are still unsent: keep them beside the remote ones.
+          const at = now().toISOString();
+          const merged = serializeScribbleWorkspace(
+            mergeWorkspaces(
+              parseScribbleWorkspace(local.content, at).workspace,
+              parseScribbleWorkspace(row.content, at).workspace,
+            ),
+          );
+          await writeLocalScribble(merged, at);
+          await pushOrQueue(merged, at);
+          return { content: merged, updatedAt: at };
+        }
+        await writeLocalScribble(row.content, row.updatedAt);
+        return { content: row.content, updatedAt: row.updatedAt };
+      } catch (error) {
+        if (!isMissingSessionError(error)) {
+          console.warn('Failed to refresh scribble from Supabase:', error);
+        }
+        return local;
+      }
+    },
+
+    async saveScribble(content, updatedAt = now().toISOString()) {
+      await writeLocalScribble(content, updatedAt);
+      if (isRemoteSuppressed()) return;
+      await pushOrQueue(content, updatedAt);
+    },
+
+    async subscribeToScribble(callback) {
+      if (!remote || isRemoteSuppressed()) {
+        callback(null);
+        return () => {};
+      }
+      return remote.subscribeToRemoteScribble(callback);
+    },
+
+    async flushScribbleQueue() {
+      if (!remote || isRemoteSuppressed()) return;
+      await remote.flushScribbleMutations();
+    },
+
+    async getPendingScribbleMutations() {
+      if (!remote) return [];
+      return remote.readScribbleMutationQueue();
+    },
+
+    async isLocalStoreUnreadable() {
+      const store = (await localStore()) as KeyValueStore & { unreadable?: boolean };
+      return store.unreadable === true;
+    },
+  };
+}
+
+/** The page's scribble service over "scribble.json". */
+export const scribbleService: ScribbleService = createScribbleService();

@@ -1,0 +1,10 @@
+// The page's scribble store: one workspace, loaded when this module starts and saved on change.
+import { scribbleService } from './scribbleService';
+import { createScribbleStore, type ScribbleStore } from './scribbleWorkspaceStore';
+
+export type { ScribbleChange, ScribbleChangeOrigin, ScribbleStore } from './scribbleWorkspaceStore';
+
+export const scribble: ScribbleStore = createScribbleStore({
+  service: scribbleService,
+  events: typeof window === 'undefined' ? null : window,
+});
