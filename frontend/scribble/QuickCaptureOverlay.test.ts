@@ -1,28 +1,8 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import QuickCaptureOverlay from './QuickCaptureOverlay.svelte';
 import { parseDuration } from './motion';
-
-// jsdom has no Web Animations; a running animation that finishes on a timer is enough here.
-beforeAll(() => {
-  if (typeof Element.prototype.animate === 'function') return;
-  Element.prototype.animate = function (_frames: unknown, options?: unknown) {
-    const duration =
-      typeof options === 'number' ? options : ((options as { duration?: number })?.duration ?? 0);
-    const animation = {
-      onfinish: null as null | (() => void),
-      playState: 'running',
-      currentTime: 0,
-      effect: null,
-      cancel() {
-        clearTimeout(timer);
-      },
-    };
-    const timer = setTimeout(() => animation.onfinish?.(), duration);
-    return animation as unknown as Animation;
-  };
-});
 
 function press(target: Element, init: KeyboardEventInit): boolean {
   const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });

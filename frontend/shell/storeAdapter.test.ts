@@ -161,7 +161,11 @@ describe('inside the shell', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = await adapter.openStore('auth.json');
     await store.set('k', 1);
+    await store.save();
     await expect(store.get('k')).resolves.toBe(1);
+    expect(store.unreadable).toBe(true);
+    expect(shell.callsOf('plugin:store|set')).toEqual([]);
+    expect(shell.callsOf('plugin:store|save')).toEqual([]);
     expect(error).toHaveBeenCalledWith(
       '[storeAdapter] Falling back to memory store for auth.json:',
       'failed to read store file',

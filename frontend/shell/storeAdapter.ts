@@ -218,8 +218,9 @@ async function createStore(name: string): Promise<KeyValueStore> {
     }
     return createShellStore(name, await plugin.load(name), mirror);
   } catch (error) {
+    // The file stays as it is on disk; nothing of this run reaches it.
     console.error(`${TAG} Falling back to memory store for ${name}:`, error);
-    return mirror;
+    return { ...mirror, unreadable: true };
   }
 }
 
