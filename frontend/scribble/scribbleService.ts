@@ -1,7 +1,13 @@
 // Keeps the serialised scribble content in "scribble.json" and mirrors it to the hosted backend
 // through the remote scribble adapter and its offline queue.
 import { openStore, type KeyValueStore } from '$shell/storeAdapter';
+import { isRemoteSyncSuppressed } from '$sync/remoteSync';
+import { isMissingSessionError } from '$sync/syncErrors';
+import { supabaseScribbleAdapter } from '$sync/supabaseScribbleAdapter';
+import { scribbleSyncQueue, type ScribbleMutation } from '$sync/scribbleSyncQueue';
 import { mergeWorkspaces, parseScribbleWorkspace, serializeScribbleWorkspace } from './workspace';
+
+export type { ScribbleMutation };
 
 export const SCRIBBLE_STORE_FILE = 'scribble.json';
 export const EPOCH_INSTANT = '1970-01-01T00:00:00.000Z';
@@ -9,12 +15,6 @@ export const EPOCH_INSTANT = '1970-01-01T00:00:00.000Z';
 export interface ScribbleContentRecord {
   content: string;
   updatedAt: string;
-}
-
-export interface ScribbleMutation {
-  content: string;
-  updatedAt: string;
-  queuedAt: string;
 }
 
 /** What the service needs of the remote scribble adapter and the scribble queue. */
@@ -45,16 +45,6 @@ export interface ScribbleServiceDeps {
   openStore?: (name: string) => Promise<KeyValueStore>;
   remote?: ScribbleRemote | null;
   now?: () => Date;
-}
-
-type SuppressFlagWindow = typeof globalThis & { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: unknown };
-
-function isRemoteSuppressed(): boolean {
-  return Boolean((globalThis as SuppressFlagWindow).__QUORVEL_SUPPRESS_REMOTE_SYNC__);
-}
-
-export function isMissingSessionError(error: unknown): boolean {
-  return error instanceof Error && /no active supabase session/i.test(error.message);
 }
 
 /** A remote record we can use: text content and a readable time. */
@@ -123,7 +113,7 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
   return {
     async loadScribble() {
       const local = await readLocalScribble();
-      if (!remote || isRemoteSuppressed()) return local;
+      if (!remote || isRemoteSyncSuppressed()) return local;
       try {
         await remote.flushScribbleMutations();
         const row = await remote.fetchRemoteScribble();
@@ -157,12 +147,12 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
 
     async saveScribble(content, updatedAt = now().toISOString()) {
       await writeLocalScribble(content, updatedAt);
-      if (isRemoteSuppressed()) return;
+      if (isRemoteSyncSuppressed()) return;
       await pushOrQueue(content, updatedAt);
     },
 
     async subscribeToScribble(callback) {
-      if (!remote || isRemoteSuppressed()) {
+      if (!remote || isRemoteSyncSuppressed()) {
         callback(null);
         return () => {};
       }
@@ -170,7 +160,7 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
     },
 
     async flushScribbleQueue() {
-      if (!remote || isRemoteSuppressed()) return;
+      if (!remote || isRemoteSyncSuppressed()) return;
       await remote.flushScribbleMutations();
     },
 
@@ -186,5 +176,14 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
   };
 }
 
-/** The page's scribble service over "scribble.json". */
-export const scribbleService: ScribbleService = createScribbleService();
+/** The page's scribble service over "scribble.json", the remote table and its queue. */
+export const scribbleService: ScribbleService = createScribbleService({
+  remote: {
+    fetchRemoteScribble: supabaseScribbleAdapter.fetchRemoteScribble,
+    upsertRemoteScribble: supabaseScribbleAdapter.upsertRemoteScribble,
+    subscribeToRemoteScribble: supabaseScribbleAdapter.subscribeToRemoteScribble,
+    enqueueScribbleMutation: scribbleSyncQueue.enqueueScribbleMutation,
+    flushScribbleMutations: scribbleSyncQueue.flushScribbleMutations,
+    readScribbleMutationQueue: scribbleSyncQueue.readScribbleMutationQueue,
+  },
+});

@@ -12,10 +12,24 @@ export interface RemoteScribble {
 
 const channels = new Map<string, RealtimeChannel>();
 
-function toRemoteScribble(row: Record<string, unknown>): RemoteScribble {
+/**
+ * A missing content reads as empty and a missing time as now; a content that is not text or a
+ * time that is no time makes the row unusable (null), so that it never replaces local notes.
+ */
+function toRemoteScribble(row: Record<string, unknown>): RemoteScribble | null {
+  const { content, updated_at: updatedAt } = row;
+  const contentOk = content === undefined || content === null || typeof content === 'string';
+  const timeOk =
+    updatedAt === undefined ||
+    updatedAt === null ||
+    (typeof updatedAt === 'string' && !Number.isNaN(Date.parse(updatedAt)));
+  if (!contentOk || !timeOk) {
+    console.warn('[supabaseScribbleAdapter] Ignoring a scribble row that cannot be read:', row);
+    return null;
+  }
   return {
-    content: typeof row.content === 'string' ? row.content : '',
-    updatedAt: typeof row.updated_at === 'string' ? row.updated_at : new Date().toISOString(),
+    content: typeof content === 'string' ? content : '',
+    updatedAt: typeof updatedAt === 'string' ? updatedAt : new Date().toISOString(),
   };
 }
 
@@ -84,7 +98,8 @@ async function subscribeToRemoteScribbleNow(
         }
         const row = change.new as Record<string, unknown> | undefined;
         if (row && typeof row === 'object' && Object.keys(row).length > 0) {
-          callback(toRemoteScribble(row));
+          const value = toRemoteScribble(row);
+          if (value) callback(value);
         }
       },
     );
