@@ -6,6 +6,7 @@
 #include "database/sqlite_statement.h"
 #include "database/task_json.h"
 #include "database/text_trim.h"
+#include "database/utf8.h"
 
 namespace quorvel::database {
 namespace {
@@ -49,6 +50,13 @@ Result<std::vector<MetricSummaryRow>> fetch_metrics_summary(const DataDirSource&
     MetricSummaryRow row;
     row.kind.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                     static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    // SQLite hands back whatever bytes another tool stored; the answer must be text.
+    if (auto bad = first_utf8_error(row.kind)) {
+      return Error{
+          "failed to map metrics summary row: Conversion error from type Text at index: "
+          "0, " +
+          describe(*bad)};
+    }
     row.total = sqlite3_column_int64(s, 1);
     row.last_7d = sqlite3_column_int64(s, 2);
     rows.push_back(std::move(row));

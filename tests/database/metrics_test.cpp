@@ -72,5 +72,36 @@ TEST_F(StoreTest, MetricsBoundParametersKeepHostileText) {
   EXPECT_EQ(summary->front().kind, kind);
 }
 
+TEST_F(StoreTest, AKindThatIsNotUtf8FailsTheSummaryWithTheMappingPrefix) {
+  struct Case {
+    const char* kind_hex;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"FF61", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"61E282", "incomplete utf-8 byte sequence from index 1"},
+      {"61E228A1", "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"F09F9841", "invalid utf-8 sequence of 3 bytes from index 0"},
+      {"6162EDA080", "invalid utf-8 sequence of 1 bytes from index 2"},  // a surrogate
+      {"C0AF", "invalid utf-8 sequence of 1 bytes from index 0"},        // overlong
+  };
+  ASSERT_TRUE(record_metric_event(app_, "fine", std::nullopt).ok());
+  for (const Case& c : cases) {
+    {
+      RawDb db(db_file());
+      db.exec("DELETE FROM metrics_events");
+      db.exec("INSERT INTO metrics_events (kind) VALUES ('fine'), (CAST(X'" +
+              std::string(c.kind_hex) + "' AS TEXT))");
+    }
+    auto summary = fetch_metrics_summary(app_);
+    ASSERT_FALSE(summary.ok()) << c.kind_hex;
+    EXPECT_EQ(summary.error(),
+              std::string("failed to map metrics summary row: Conversion error from type Text at "
+                          "index: 0, ") +
+                  c.cause)
+        << c.kind_hex;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::database

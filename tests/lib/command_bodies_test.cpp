@@ -113,8 +113,9 @@ TEST_F(CommandBodiesTest, AMetricKindThatIsNoTextIsRejectedNotThrown) {
   }
   auto summary = call("get_metrics_summary_command");
   EXPECT_FALSE(summary.ok);
-  EXPECT_TRUE(summary.error.starts_with("[json.exception.type_error.316] invalid UTF-8 byte"))
-      << summary.error;
+  EXPECT_EQ(summary.error,
+            "failed to map metrics summary row: Conversion error from type Text at index: 0, "
+            "invalid utf-8 sequence of 1 bytes from index 0");
 }
 
 TEST_F(CommandBodiesTest, ExportAnswersThePathAndImportRestoresIt) {
