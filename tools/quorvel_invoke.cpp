@@ -46,16 +46,18 @@ int main() {
 
   std::string line;
   while (std::getline(std::cin, line)) {
-    Json request = Json::parse(line, nullptr, false);
+    auto parsed = parse_json(line);
     std::optional<Reply> reply;
-    if (request.is_discarded()) {
-      reply = Reply::failure("invalid request: not JSON");
-    } else if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+    if (!parsed) {
+      const bool deep = parsed.error() == quorvel::json_too_deep_text();
+      reply = Reply::failure("invalid request: " + (deep ? parsed.error() : "not JSON"));
+    } else if (Json& request = *parsed;
+               !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       reply = Reply::failure("invalid request: expected {\"cmd\": NAME, \"args\": VALUE}");
     } else {
       Invocation call;
       call.command = request["cmd"].get<std::string>();
-      call.args = request.contains("args") ? request["args"] : Json::object();
+      call.args = request.contains("args") ? std::move(request["args"]) : Json::object();
       call.caller = Caller{"main", "main", PageOrigin::app_local()};
       app.invoke(std::move(call), [&reply](Reply r) { reply = std::move(r); });
       // Plug-ins may answer later from their own threads; their answers arrive via dispatch.

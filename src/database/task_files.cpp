@@ -94,7 +94,8 @@ Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
 
 Result<std::string> export_user_data_command(const DataDirSource& app,
                                              const nlohmann::json& snapshot) {
-  const std::string file_name = "quorvel-export-" + format_utc_date(Clock::now()) + ".json";
+  const std::string file_name =
+      std::string(kUserDataExportPrefix) + format_utc_date(Clock::now()) + ".json";
   const AppPaths* paths = app.app_paths();
   if (paths == nullptr) return Error{"application paths unavailable"};
   const std::filesystem::path dir = paths->data_dir;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -13,6 +14,8 @@
 namespace quorvel::database {
 
 inline constexpr const char* kTasksFileName = "tasks.json";
+// User-data exports are named "quorvel-export-<UTC %Y-%m-%d>.json".
+inline constexpr std::string_view kUserDataExportPrefix = "quorvel-export-";
 
 // Writes every task, pretty, to "tasks.json" in the data directory; answers its path.
 Result<std::filesystem::path> export_tasks(const DataDirSource& app);

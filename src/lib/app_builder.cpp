@@ -11,9 +11,11 @@
 #include "database/connection.h"
 #include "lib/app_data_source.h"
 #include "lib/commands/invoke_handler.h"
+#include "lib/data_files.h"
 #include "lib/desktop_entry.h"
 #include "lib/quick_capture/shortcut.h"
 #include "lib/quick_capture/state.h"
+#include "lib/reminder/chime.h"
 #include "lib/reminder/config.h"
 #include "lib/supabase.h"
 #include "shell/plugins/autostart/autostart_plugin.h"
@@ -42,12 +44,13 @@ shell::Builder build_app(const std::filesystem::path& data_dir) {
   builder.manage<lib::ReminderConfig>(lib::default_reminder_config());
   builder.manage<lib::SupabaseState>(std::move(supabase));
   builder.manage<lib::QuickCaptureState>(std::move(quick_capture));
+  builder.manage<lib::Chimes>();
 
   builder.plugin(shell::plugins::deep_link::create());
   builder.plugin(shell::plugins::opener::create());
   builder.plugin(shell::plugins::notification::create());
   builder.plugin(shell::plugins::autostart::create());
-  builder.plugin(shell::plugins::store::create());
+  builder.plugin(shell::plugins::store::create(lib::is_program_data_file));
   // Last, with no shortcuts of its own: quick capture registers its one later.
   builder.plugin(shell::plugins::global_shortcut::create());
 

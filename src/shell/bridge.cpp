@@ -24,6 +24,14 @@ Result<std::vector<std::uint8_t>> decode_base64(const std::string& text) {
 
 }  // namespace
 
+Result<Json> parse_page_text(std::string_view text) {
+  auto message = parse_json(text);
+  if (message) return message;
+  if (message.error() == json_too_deep_text())
+    return make_error("invalid bridge message: " + message.error());
+  return make_error("a page call must be a JSON text");
+}
+
 Result<PageCall> parse_page_call(const Json& message, Caller caller) {
   if (!message.is_object()) return make_error("invalid bridge message: expected an object");
   auto callback = callback_id(message, "callback");
@@ -48,6 +56,9 @@ Result<PageCall> parse_page_call(const Json& message, Caller caller) {
     call.invocation.bytes = std::move(bytes.value());
     call.invocation.args = nullptr;
   } else {
+    // Checked before the copy below, which recurses once per level.
+    if (nests_deeper_than(*args, kMaxJsonDepth))
+      return make_error("invalid bridge message: arguments: " + json_too_deep_text());
     call.invocation.args = *args;
   }
   return call;

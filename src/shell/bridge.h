@@ -21,8 +21,8 @@
 //
 // Rejections: an unknown name rejects with "Command {name} not found"; a plug-in command the
 // permission tables refuse with "Command {key} not allowed by ACL"; a malformed message
-// (no "cmd" string or no callback ids) is answered on E when there is one and otherwise
-// dropped with a line on standard error.
+// (no "cmd" string, no callback ids, or arguments nested deeper than kMaxJsonDepth) is
+// answered on E when there is one and otherwise dropped with a line on standard error.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,11 @@ struct PageCall {
   std::uint64_t callback = 0;
   std::uint64_t error = 0;
 };
+
+// Parses the text of one page message. The depth is checked on the text: parsing alone copies
+// deep values once per level. Errors: "invalid bridge message: JSON nests deeper than 512
+// levels", "a page call must be a JSON text".
+Result<Json> parse_page_text(std::string_view text);
 
 // Reads one page message; the caller fills in the caller (window, origin) it knows.
 Result<PageCall> parse_page_call(const Json& message, Caller caller);

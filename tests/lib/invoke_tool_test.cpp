@@ -23,6 +23,11 @@ class InvokeToolTest : public ::testing::Test {
   std::vector<Json> session(const std::vector<Json>& requests) {
     std::string input;
     for (const auto& r : requests) input += r.dump() + "\n";
+    return session_text(input);
+  }
+
+  // One session from raw request lines.
+  std::vector<Json> session_text(const std::string& input) {
     write_file(root / "in.txt", input);
     std::string command = "env XDG_DATA_HOME='" + (root / "xdg").string() +
                           "' QUORVEL_AUDIO_SINK=fakesink QUORVEL_DISABLE_UPDATER=1 '" +
@@ -115,6 +120,95 @@ TEST_F(InvokeToolTest, QuickCaptureChoiceSurvivesARestart) {
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0]["ok"]["enabled"], false);
   EXPECT_EQ(read_file(data_dir() / "quick-capture.json"), "{\n  \"enabled\": false\n}");
+}
+
+TEST_F(InvokeToolTest, TheAppsOwnFilesCannotBeOpenedAsStores) {
+  auto first = session({{{"cmd", "create_task_command"}, {"args", {{"title", "Keep"}}}}});
+  ASSERT_EQ(first.size(), 1u);
+  const std::string memory = "{\n  \"notified\": {}\n}";
+  write_file(data_dir() / "reminder_state.json", memory);
+  const char* own[] = {"tasks.sqlite3", "tasks.sqlite3-journal",         "tasks.sqlite3-wal",
+                       "events.log",    "reminder_state.json",           "quick-capture.json",
+                       "tasks.json",    "quorvel-export-2026-12-17.json"};
+  std::vector<Json> requests;
+  for (const char* name : own)
+    requests.push_back({{"cmd", "plugin:store|load"}, {"args", {{"path", name}}}});
+  // What the probe did: load the reminder memory as a store, set, save.
+  requests.push_back({{"cmd", "plugin:store|set"},
+                      {"args", {{"rid", 1}, {"key", "notified"}, {"value", "gone"}}}});
+  requests.push_back({{"cmd", "plugin:store|save"}, {"args", {{"rid", 1}}}});
+  requests.push_back({{"cmd", "plugin:store|load"}, {"args", {{"path", "settings.json"}}}});
+  requests.push_back({{"cmd", "get_tasks"}});
+  auto out = session(requests);
+  ASSERT_EQ(out.size(), std::size(own) + 4);
+  for (std::size_t i = 0; i < std::size(own); ++i) {
+    EXPECT_EQ(out[i], (Json{{"err", "invalid store path " + std::string(own[i]) +
+                                        ": reserved for the app's own data"}}));
+  }
+  EXPECT_TRUE(out[std::size(own)].contains("err"));  // no store was opened
+  EXPECT_TRUE(out[std::size(own) + 2]["ok"].is_number()) << out[std::size(own) + 2];
+  EXPECT_EQ(out[std::size(own) + 3]["ok"].size(), 1u);
+  EXPECT_EQ(read_file(data_dir() / "reminder_state.json"), memory);
+}
+
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(InvokeToolTest, RequestsNestedPastTheLimitAreRefusedAndWriteNothing) {
+  auto out = session_text("{\"cmd\": \"get_tasks\", \"args\": {\"x\": " + nested(100000) + "}}\n" +
+                          "{\"cmd\": \"no_such_command\", \"args\": " + nested(600) + "}\n" +
+                          "{\"cmd\": \"export_user_data_command\", \"args\": {\"snapshot\": " +
+                          nested(10000) + "}}\n" + "{\"cmd\": \"get_tasks\"}\n");
+  ASSERT_EQ(out.size(), 4u);
+  const Json refused = {{"err", "invalid request: JSON nests deeper than 512 levels"}};
+  EXPECT_EQ(out[0], refused);
+  EXPECT_EQ(out[1], refused);
+  EXPECT_EQ(out[2], refused);
+  EXPECT_EQ(out[3], (Json{{"ok", Json::array()}}));
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("quorvel-export-"));
+}
+
+TEST_F(InvokeToolTest, AnExportAtTheLimitKeepsItsLayoutAndStaysSmall) {
+  // The request line: object, "args" object, "snapshot" and 510 levels below it.
+  auto out = session_text(
+      "{\"cmd\": \"export_user_data_command\", \"args\": {\"snapshot\": " + nested(510) + "}}\n");
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_TRUE(out[0].contains("ok")) << out[0];
+  const std::string text = read_file(out[0]["ok"].get<std::string>());
+  EXPECT_TRUE(text.starts_with("[\n  [\n    [\n")) << text.substr(0, 20);
+  EXPECT_LT(text.size(), std::size_t{1} << 20);
+}
+
+// A chime requested just before the app ends: GStreamer is started before the chime thread,
+// and the end stops the chime and waits for its thread instead of tearing libraries down
+// under it.
+TEST_F(InvokeToolTest, PlayingTheChimeAndEndingAtOnceEndsCleanly) {
+  auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  std::size_t requested = 0;
+  for (int run = 0; run < 25; ++run) {
+    const std::size_t plays = 1 + run % 6;  // up to six: the extras are dropped
+    std::vector<Json> requests(plays, Json{{"cmd", "play_native_reminder_sound"}});
+    auto out = session(requests);  // checks exit status 0
+    requested += plays;
+    ASSERT_EQ(out.size(), plays) << run;
+    for (const auto& line : out) EXPECT_EQ(line, (Json{{"ok", nullptr}}));
+    const std::string err = read_file(root / "err.txt");
+    EXPECT_EQ(err.find("cannot register"), std::string::npos) << err;
+    EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+    // Every request wrote its opening and its closing line before the process ended.
+    const std::string log = read_file(data_dir() / "events.log");
+    EXPECT_EQ(count(log, "native reminder sound triggered"), requested) << log;
+    EXPECT_EQ(count(log, "native reminder sound completed") +
+                  count(log, "native reminder sound failed: "),
+              requested)
+        << log;
+  }
 }
 
 }  // namespace

@@ -25,9 +25,13 @@ TEST(QuickCaptureFileTest, ReadingRuleDefaultsToTrueForAnythingButAValidBoolean)
       {"[]", true},
       {"[false, false]", true},
       {"false", true},
+      {"{\"enabled\": false, \"x\": " + std::string(100, '[') + std::string(100, ']') + "}", false},
+      // Too deep to read: the default, and no overflowed stack.
+      {"{\"enabled\": false, \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       true},
   };
   for (const auto& [text, expected] : cases)
-    EXPECT_EQ(lib::quick_capture_choice_from_text(text), expected) << text;
+    EXPECT_EQ(lib::quick_capture_choice_from_text(text), expected) << text.substr(0, 80);
 }
 
 TEST(QuickCaptureFileTest, FileReadingAndWriting) {

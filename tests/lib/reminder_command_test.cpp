@@ -1,5 +1,10 @@
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "database/rfc3339.h"
 #include "lib/reminder/chime.h"
@@ -172,28 +177,95 @@ TEST(ChimeTest, FailuresNameTheirStep) {
       << undecodable.error();
 }
 
+// Collects a chime's diagnostic lines from any thread.
+class LineLog {
+ public:
+  lib::ChimeLog sink() {
+    return [this](std::string_view line) {
+      std::lock_guard hold(mutex_);
+      lines_.emplace_back(line);
+    };
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard hold(mutex_);
+    return lines_;
+  }
+  std::size_t count(std::string_view line) {
+    std::lock_guard hold(mutex_);
+    return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
+  }
+  bool wait_for(std::string_view line, std::size_t n) {
+    for (int i = 0; i < 250; ++i) {
+      if (count(line) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+constexpr std::string_view kTriggered = "native reminder sound triggered";
+constexpr std::string_view kCompleted = "native reminder sound completed";
+constexpr std::string_view kStopped = "native reminder sound failed: stopped";
+constexpr std::string_view kDropped =
+    "native reminder sound failed: dropped, 4 chimes are playing already";
+
 TEST(ChimeTest, ThreadLogsTriggeredThenFailure) {
   ::setenv("QUORVEL_AUDIO_SINK", "no-such-sink", 1);
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  auto requested = lib::play_native_reminder_sound([&](std::string_view line) {
-    std::lock_guard hold(mutex);
-    lines.emplace_back(line);
-  });
-  EXPECT_TRUE(requested.ok());
-  for (int i = 0; i < 100; ++i) {
-    {
-      std::lock_guard hold(mutex);
-      if (lines.size() == 2) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  LineLog log;
+  {
+    lib::Chimes chimes;
+    EXPECT_TRUE(chimes.play(log.sink()).ok());
+    for (int i = 0; i < 250 && log.lines().size() < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  std::lock_guard hold(mutex);
+  auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "native reminder sound triggered");
+  EXPECT_EQ(lines[0], kTriggered);
   EXPECT_TRUE(lines[1].starts_with("native reminder sound failed: failed to init audio output: "))
       << lines[1];
   ::setenv("QUORVEL_AUDIO_SINK", "fakesink", 1);
+}
+
+TEST(ChimeTest, AtMostFourPlayAtOnceAndTheRestAreDroppedWithOneLine) {
+  LineLog log;
+  {
+    lib::Chimes chimes;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(chimes.play(log.sink()).ok());
+    // Every request answered at once: its "triggered" line, and a drop line for the extras.
+    EXPECT_EQ(log.count(kTriggered), 10u);
+    EXPECT_EQ(log.count(kDropped), 6u);
+  }
+  // Ending stops the four that play; each writes its one closing line.
+  EXPECT_EQ(log.count(kStopped), 4u);
+  EXPECT_EQ(log.lines().size(), 20u);
+}
+
+TEST(ChimeTest, AFinishedChimeFreesItsPlace) {
+  LineLog log;
+  lib::Chimes chimes(1);
+  ASSERT_TRUE(chimes.play(log.sink()).ok());
+  ASSERT_TRUE(chimes.play(log.sink()).ok());
+  EXPECT_EQ(log.count("native reminder sound failed: dropped, 1 chimes are playing already"), 1u);
+  ASSERT_TRUE(log.wait_for(kCompleted, 1)) << ::testing::PrintToString(log.lines());
+  ASSERT_TRUE(chimes.play(log.sink()).ok());
+  EXPECT_EQ(log.count(kTriggered), 3u);
+  EXPECT_EQ(log.count("native reminder sound failed: dropped, 1 chimes are playing already"), 1u);
+}
+
+TEST(ChimeTest, EndingTheOwnerStopsPlayingChimesAtOnce) {
+  LineLog log;
+  auto chimes = std::make_unique<lib::Chimes>();
+  ASSERT_TRUE(chimes->play(log.sink()).ok());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the sound
+  const auto started = std::chrono::steady_clock::now();
+  chimes.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{std::string(kTriggered), std::string(kStopped)}));
 }
 
 }  // namespace

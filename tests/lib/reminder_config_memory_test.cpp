@@ -104,6 +104,13 @@ TEST(ReminderMemoryTest, ReadsBothShapesAndRefusesTheRest) {
       {"\xEF\xBB\xBF{}", std::nullopt, "expected value"},
       {R"({"notified": null})", std::nullopt, "invalid type: null"},
       {R"({"notified": {"a": ["d", 5, "t", 1]}})", std::nullopt, "invalid type: sequence"},
+      // Nesting: unknown members are skipped at any depth the reader allows; deeper text
+      // is refused without overflowing the stack.
+      {"{\"other\": " + std::string(100, '[') + std::string(100, ']') + ", \"notified\": {}}",
+       ReminderState{}},
+      {"{\"other\": " + std::string(100000, '[') + std::string(100000, ']') + "}", std::nullopt,
+       "recursion limit exceeded at line 1 column "},
+      {std::string(100000, '['), std::nullopt, "recursion limit exceeded"},
   };
   for (const auto& c : cases) {
     auto parsed = parse_reminder_state(c.text);

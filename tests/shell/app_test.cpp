@@ -401,6 +401,66 @@ TEST(PageWire, OneReplyOnTheCallbackOrTheErrorId) {
   EXPECT_EQ(replies[4]["callback"], 10);
 }
 
+TEST(PageWire, PageTextIsRefusedPastTheLimitBeforeItIsParsed) {
+  auto text = [](std::size_t depth) {
+    return "{\"cmd\": \"get_tasks\", \"args\": {\"x\": " + std::string(depth, '[') +
+           std::string(depth, ']') + "}, \"callback\": 1, \"error\": 2}";
+  };
+  auto at_limit = parse_page_text(text(510));  // message, arguments and 510 arrays
+  ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+  EXPECT_EQ((*at_limit)["callback"], 1);
+  for (std::size_t depth : {std::size_t{511}, std::size_t{100000}}) {
+    auto deep = parse_page_text(text(depth));
+    ASSERT_FALSE(deep.ok()) << depth;
+    EXPECT_EQ(deep.error(), "invalid bridge message: JSON nests deeper than 512 levels");
+  }
+  EXPECT_EQ(parse_page_text("{\"cmd\": ").error(), "a page call must be a JSON text");
+}
+
+TEST(PageWire, ArgumentsNestedPastTheLimitAreRejectedForEveryName) {
+  Builder builder = default_builder();
+  builder.invoke_handler([](App&, const Invocation& call, Responder& responder) {
+    if (call.command != "echo") return false;
+    responder.resolve(call.args);
+    return true;
+  });
+  Harness h(std::move(builder));
+  // Built without copying the deep value: a copy recurses once per level. (Parsing a whole
+  // message would copy it too, as its object grows; the backends check the text first.)
+  auto message = [](const std::string& cmd, std::size_t depth) {
+    Json args = Json::object();
+    args["x"] = Json::parse(std::string(depth, '[') + std::string(depth, ']'));
+    Json message = Json::object();
+    message.get_ref<Json::object_t&>().reserve(4);
+    message["cmd"] = cmd;
+    message["callback"] = 1;
+    message["error"] = 2;
+    message["args"] = std::move(args);
+    return message;
+  };
+  const std::string rejection =
+      "invalid bridge message: arguments: JSON nests deeper than 512 levels";
+  for (const char* cmd : {"echo", "get_tasks", "no_such_command", "plugin:store|set"}) {
+    for (std::size_t depth : {std::size_t{512}, std::size_t{100000}}) {
+      std::vector<Json> replies;
+      h.app->handle_page_message(message(cmd, depth), Caller{},
+                                 [&](Json r) { replies.push_back(std::move(r)); });
+      h.backend->pump();
+      ASSERT_EQ(replies.size(), 1u) << cmd << " " << depth;
+      EXPECT_EQ(replies[0]["callback"], 2) << cmd << " " << depth;
+      EXPECT_EQ(replies[0]["payload"], rejection) << cmd << " " << depth;
+    }
+  }
+  // One level less (the arguments object plus 511 arrays) reaches the command.
+  std::vector<Json> replies;
+  Json at_limit = message("echo", 511);
+  h.app->handle_page_message(at_limit, Caller{}, [&](Json r) { replies.push_back(std::move(r)); });
+  h.backend->pump();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["callback"], 1);
+  EXPECT_EQ(replies[0]["payload"], at_limit["args"]);
+}
+
 TEST(Start, CreatesMainFromTheContextThenRunsSetupOnce) {
   int runs = 0;
   bool main_existed = false;

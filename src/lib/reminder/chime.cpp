@@ -44,15 +44,75 @@ void link_decoded_pad(GstElement*, GstPad* pad, gpointer convert) {
   gst_object_unref(sink);
 }
 
-// Waits for one of `types` or an error; answers the error text, or empty on success.
+constexpr const char* kStopped = "stopped";
+
+// Waits for one of `types`, an error or a stop request; answers the error text.
 Result<void> wait_for(GstBus* bus, GstMessageType types) {
   MessagePtr message(gst_bus_timed_pop_filtered(
-      bus, 30 * GST_SECOND, static_cast<GstMessageType>(types | GST_MESSAGE_ERROR)));
+      bus, 30 * GST_SECOND,
+      static_cast<GstMessageType>(types | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION)));
   if (!message) return make_error("timed out");
   if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
     return make_error(error_text(message.get()));
+  if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_APPLICATION) return make_error(kStopped);
   return {};
 }
+
+}  // namespace
+
+// A stop request reaches a chime through its bus, where the player waits.
+class ChimeStop {
+ public:
+  void request() {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (bus_) post_stop(bus_);
+  }
+  // False when a stop was requested already.
+  bool attach(GstBus* bus) {
+    std::lock_guard lock(mutex_);
+    if (requested_) return false;
+    bus_ = bus;
+    return true;
+  }
+  void detach() {
+    std::lock_guard lock(mutex_);
+    bus_ = nullptr;
+  }
+  bool requested() {
+    std::lock_guard lock(mutex_);
+    return requested_;
+  }
+
+ private:
+  static void post_stop(GstBus* bus) {
+    gst_bus_post(bus, gst_message_new_application(nullptr, gst_structure_new_empty("stop")));
+  }
+
+  std::mutex mutex_;
+  bool requested_ = false;
+  GstBus* bus_ = nullptr;
+};
+
+namespace {
+
+// Keeps the bus reachable by stop requests while the chime waits on it.
+class AttachedBus {
+ public:
+  AttachedBus(ChimeStop* stop, GstBus* bus) : stop_(stop) {
+    attached_ = !stop_ || stop_->attach(bus);
+  }
+  ~AttachedBus() {
+    if (stop_ && attached_) stop_->detach();
+  }
+  AttachedBus(const AttachedBus&) = delete;
+  AttachedBus& operator=(const AttachedBus&) = delete;
+  bool attached() const { return attached_; }
+
+ private:
+  ChimeStop* stop_;
+  bool attached_ = false;
+};
 
 }  // namespace
 
@@ -61,13 +121,20 @@ std::string audio_sink_name() {
   return chosen && *chosen ? chosen : "autoaudiosink";
 }
 
-Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::string_view sink_name) {
+Result<void> init_audio_output() {
   GError* init_error = nullptr;
   if (!gst_init_check(nullptr, nullptr, &init_error)) {
     std::string text = init_error ? init_error->message : "GStreamer could not be initialised";
     if (init_error) g_error_free(init_error);
     return make_error("failed to init audio output: " + text);
   }
+  return {};
+}
+
+Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::string_view sink_name,
+                                 ChimeStop* stop) {
+  if (auto ready = init_audio_output(); !ready) return ready;
+  if (stop && stop->requested()) return make_error(kStopped);
 
   // 1. The output device.
   std::string sink_factory(sink_name);
@@ -112,34 +179,86 @@ Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::stri
   gst_app_src_end_of_stream(GST_APP_SRC(source));
 
   std::unique_ptr<GstBus, BusDeleter> bus(gst_element_get_bus(pipeline.get()));
+  AttachedBus attached(stop, bus.get());
+  if (!attached.attached()) return make_error(kStopped);
+
+  // A stop is no failure of the step it interrupted.
+  auto decode_failure = [](const std::string& why) {
+    return make_error(why == kStopped ? why : "failed to decode reminder sound: " + why);
+  };
 
   // 3. Decoding: the pipeline prerolls once the decoder has produced sound.
   if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     auto why = wait_for(bus.get(), GST_MESSAGE_ERROR);
-    return make_error("failed to decode reminder sound: " +
-                      (why.ok() ? std::string("the stream could not be started") : why.error()));
+    return decode_failure(why.ok() ? std::string("the stream could not be started") : why.error());
   }
   if (auto prerolled = wait_for(bus.get(), GST_MESSAGE_ASYNC_DONE); !prerolled)
-    return make_error("failed to decode reminder sound: " + prerolled.error());
+    return decode_failure(prerolled.error());
 
   // 5.-6. Play to the end.
   gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
   if (auto played = wait_for(bus.get(), GST_MESSAGE_EOS); !played)
-    return make_error("failed to decode reminder sound: " + played.error());
+    return decode_failure(played.error());
   return {};  // 7. the pipeline and the output close when their owners go
 }
 
-Result<void> play_native_reminder_sound(ChimeLog log) {
+struct Chimes::Playing {
+  ChimeStop stop;
+  std::thread thread;
+  bool finished = false;
+};
+
+Chimes::Chimes(std::size_t limit) : limit_(limit) {}
+
+Chimes::~Chimes() {
+  std::list<Playing> ending;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& chime : playing_) chime.stop.request();
+    ending.splice(ending.end(), playing_);
+  }
+  for (auto& chime : ending) chime.thread.join();
+}
+
+void Chimes::reap_finished() {
+  for (auto it = playing_.begin(); it != playing_.end();) {
+    if (!it->finished) {
+      ++it;
+      continue;
+    }
+    it->thread.join();  // its body has returned; only the thread's exit is left
+    it = playing_.erase(it);
+  }
+}
+
+Result<void> Chimes::play(ChimeLog log) {
   log("native reminder sound triggered");
+  // Here, on the caller's thread: a chime thread starting GStreamer could still be doing so
+  // while the process ends.
+  if (auto ready = init_audio_output(); !ready) {
+    log("native reminder sound failed: " + ready.error());
+    return {};
+  }
+  std::lock_guard lock(mutex_);
+  reap_finished();
+  if (playing_.size() >= limit_) {
+    log("native reminder sound failed: dropped, " + std::to_string(limit_) +
+        " chimes are playing already");
+    return {};
+  }
+  Playing& chime = playing_.emplace_back();
   try {
-    std::thread([log = std::move(log)] {
-      auto played = play_reminder_sound(reminder_sound_bytes(), audio_sink_name());
+    chime.thread = std::thread([this, &chime, log = std::move(log)] {
+      auto played = play_reminder_sound(reminder_sound_bytes(), audio_sink_name(), &chime.stop);
       if (played)
         log("native reminder sound completed");
       else
         log("native reminder sound failed: " + played.error());
-    }).detach();
+      std::lock_guard done(mutex_);
+      chime.finished = true;
+    });
   } catch (const std::system_error& error) {
+    playing_.pop_back();
     return make_error(std::string("failed to start the chime thread: ") + error.what());
   }
   return {};

@@ -1,8 +1,11 @@
 // The reminder chime: the built-in MP3, decoded from memory and played on a short-lived
-// thread of its own. Nobody waits for it and no failure reaches the caller.
+// thread of its own. The caller never waits for it and no failure reaches the caller.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,15 +23,45 @@ std::span<const unsigned char> reminder_sound_bytes();
 // GStreamer sink (tests use "fakesink").
 std::string audio_sink_name();
 
-// Plays the chime once, to its end, on the calling thread.
-Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::string_view sink_name);
+// Lets another thread end a chime early (defined with the player).
+class ChimeStop;
+
+// Starts GStreamer once per process; the chime requests do it on the event-loop thread
+// before any chime thread exists. Error "failed to init audio output: ...".
+Result<void> init_audio_output();
+
+// Plays the chime once, to its end, on the calling thread; a stop request ends it early with
+// "stopped". Starts GStreamer first when no one has.
+Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::string_view sink_name,
+                                 ChimeStop* stop = nullptr);
 
 // Writes one diagnostic line; must be safe to call from any thread.
 using ChimeLog = std::function<void(std::string_view line)>;
 
-// Logs "native reminder sound triggered" and plays the chime on a detached thread, which
-// logs "native reminder sound completed" or "native reminder sound failed: <why>".
-// Returns at once.
-Result<void> play_native_reminder_sound(ChimeLog log);
+inline constexpr std::size_t kMaxPlayingChimes = 4;
+
+// The chimes that play now; a managed state. Each request plays on a thread of its own, at
+// most kMaxPlayingChimes at once. At destruction (the app ends) it stops them and waits for
+// their threads, so no chime thread is still inside GStreamer while the process ends.
+class Chimes {
+ public:
+  explicit Chimes(std::size_t limit = kMaxPlayingChimes);
+  ~Chimes();
+  Chimes(const Chimes&) = delete;
+  Chimes& operator=(const Chimes&) = delete;
+
+  // Logs "native reminder sound triggered" and plays the chime on its own thread, which logs
+  // "native reminder sound completed" or "native reminder sound failed: <why>". A request
+  // while `limit` chimes play is dropped at once with its "failed" line. Returns at once.
+  Result<void> play(ChimeLog log);
+
+ private:
+  struct Playing;
+  void reap_finished();  // with mutex_ held
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::list<Playing> playing_;
+};
 
 }  // namespace quorvel::lib

@@ -17,10 +17,12 @@ Result<std::filesystem::path> reminder_state_path(const shell::App& app) {
 }
 
 Result<void> play_native_reminder_sound(const shell::App& app) {
+  auto* chimes = app.try_state<Chimes>();
+  if (!chimes) return make_error("the chime player is not set up");
   const auto* paths = app.try_state<database::AppPaths>();
   auto source = std::make_shared<FixedDataSource>(paths ? std::optional<database::AppPaths>(*paths)
                                                         : std::nullopt);
-  return lib::play_native_reminder_sound(
+  return chimes->play(
       [source](std::string_view line) { database::append_event_log(*source, line); });
 }
 

@@ -215,9 +215,9 @@ Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
 }
 
 void GtkBackend::on_page_call(PageCall call, std::shared_ptr<PageReply> reply) {
-  Json message = Json::parse(call.message, nullptr, false);
-  if (message.is_discarded()) {
-    reply->fail("a page call must be a JSON text");
+  auto message = parse_page_text(call.message);
+  if (!message) {
+    reply->fail(message.error());
     return;
   }
   Caller caller;
@@ -225,7 +225,7 @@ void GtkBackend::on_page_call(PageCall call, std::shared_ptr<PageReply> reply) {
   caller.webview = call.window_label;
   caller.origin = WebEngine::is_local_uri(call.page_uri) ? PageOrigin::app_local()
                                                          : PageOrigin::remote(call.page_uri);
-  app_->handle_page_message(message, std::move(caller),
+  app_->handle_page_message(*message, std::move(caller),
                             [reply](Json answer) { reply->send(page_text(answer)); });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/bridge.h"
 #include "shell/builder.h"
 #include "shell/headless/headless_backend.h"
 
@@ -81,6 +82,23 @@ class PluginHarness {
 
   App& app() { return *app_; }
   headless::HeadlessBackend& backend() { return *backend_; }
+
+  // A call as the page's text reaches the bridge, {"cmd", "args", ids}; a text the bridge
+  // refuses answers its error as the backend's failure would.
+  Answer page_call(const std::string& command, const std::string& args_text) {
+    auto message = parse_page_text("{\"cmd\": " + Json(command).dump() +
+                                   ", \"args\": " + args_text + ", \"callback\": 1, \"error\": 2}");
+    if (!message) return Answer{false, nullptr, message.error()};
+    std::optional<Json> reply;
+    app_->handle_page_message(*message, Caller{"main", "main", PageOrigin::app_local()},
+                              [&](Json r) { reply = std::move(r); });
+    backend_->pump_until([&] { return reply.has_value(); }, 2000);
+    EXPECT_TRUE(reply.has_value()) << command << " got no answer";
+    if (!reply) return {};
+    const bool ok = (*reply)["callback"] == 1;
+    return ok ? Answer{true, (*reply)["payload"], {}}
+              : Answer{false, nullptr, (*reply)["payload"].get<std::string>()};
+  }
 
   Answer call(const std::string& command, Json args = Json::object()) {
     Invocation invocation;

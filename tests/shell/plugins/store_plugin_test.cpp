@@ -119,6 +119,100 @@ TEST(StorePlugin, ACorruptFileIsAnErrorAndStaysAsItWas) {
   EXPECT_EQ(text, "{not json");
 }
 
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(StorePlugin, AFileNestedPastTheLimitFailsToLoadAndStaysAsItWas) {
+  struct Case {
+    std::size_t depth;  // of the value under "a"; the file's object adds one level
+    bool loads;
+  };
+  for (const Case c : {Case{511, true}, Case{512, false}, Case{100000, false}}) {
+    TempHome home;
+    fs::create_directories(home.data());
+    const std::string text = "{\"a\": " + nested(c.depth) + "}";
+    { std::ofstream(home.data() / "settings.json") << text; }
+    PluginHarness harness(store_plugins(), store_keys());
+    auto answer = harness.call("plugin:store|load", {{"path", "settings.json"}});
+    EXPECT_EQ(answer.ok, c.loads) << c.depth << " " << answer.error;
+    if (!c.loads) {
+      EXPECT_EQ(answer.error, "failed to read store " + (home.data() / "settings.json").string() +
+                                  ": JSON nests deeper than 512 levels");
+    }
+    EXPECT_EQ(read_text(home.data() / "settings.json"), text) << c.depth;
+  }
+}
+
+TEST(StorePlugin, AFolderInPlaceOfTheFileFailsToLoad) {
+  TempHome home;
+  fs::create_directories(home.data() / "settings.json");
+  PluginHarness harness(store_plugins(), store_keys());
+  auto answer = harness.call("plugin:store|load", {{"path", "settings.json"}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.error, "failed to read store " + (home.data() / "settings.json").string() +
+                              ": Is a directory");
+  EXPECT_TRUE(harness.call("plugin:store|get_store", {{"path", "settings.json"}}).value.is_null());
+  EXPECT_TRUE(fs::is_directory(home.data() / "settings.json"));
+}
+
+TEST(StorePlugin, NamesTheAppReservesAreRefusedOnlyInTheStoreFolder) {
+  TempHome home;
+  fs::create_directories(home.data());
+  { std::ofstream(home.data() / "own.json") << "{\"kept\": true}"; }
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  plugins.push_back(plugins::resources::create());
+  plugins.push_back(
+      plugins::store::create([](std::string_view name) { return name == "own.json"; }));
+  PluginHarness harness(std::move(plugins), store_keys());
+  struct Case {
+    const char* path;
+    bool refused;
+  };
+  for (const Case c :
+       {Case{"own.json", true}, Case{"./own.json", true}, Case{"sub/own.json", false},
+        Case{"own.json.bak", false}, Case{"settings.json", false}}) {
+    for (const char* command : {"plugin:store|load", "plugin:store|get_store"}) {
+      auto answer = harness.call(command, {{"path", c.path}});
+      EXPECT_EQ(answer.ok, !c.refused) << command << " " << c.path << " " << answer.error;
+      if (c.refused) {
+        EXPECT_EQ(answer.error, "invalid store path " + std::string(c.path) +
+                                    ": reserved for the app's own data");
+      }
+    }
+  }
+  EXPECT_EQ(read_text(home.data() / "own.json"), "{\"kept\": true}");
+}
+
+TEST(StorePlugin, DeepValuesFromThePageAreBoundedAndKeepTheTwoSpaceLayout) {
+  TempHome home;
+  PluginHarness harness(store_plugins(), store_keys());
+  auto rid = harness.call("plugin:store|load", {{"path", "deep.json"}});
+  ASSERT_TRUE(rid.ok) << rid.error;
+  const std::string prefix = "{\"rid\": " + rid.value.dump() + ", \"key\": \"k\", \"value\": ";
+  // A 40,000-deep value would once have made a 3.2 GB file; now it never reaches the store.
+  auto refused = harness.page_call("plugin:store|set", prefix + nested(40000) + "}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "invalid bridge message: JSON nests deeper than 512 levels");
+  EXPECT_FALSE(harness.call("plugin:store|has", {{"rid", rid.value}, {"key", "k"}}).value);
+  // The deepest value the page may send: message, arguments, then 510 levels.
+  auto set = harness.page_call("plugin:store|set", prefix + nested(510) + "}");
+  ASSERT_TRUE(set.ok) << set.error;
+  ASSERT_TRUE(harness.call("plugin:store|save", {{"rid", rid.value}}).ok);
+  const std::string text = read_text(home.data() / "deep.json");
+  EXPECT_LT(text.size(), std::size_t{1} << 20);
+  EXPECT_TRUE(text.starts_with("{\n  \"k\": [\n    [\n      [\n")) << text.substr(0, 40);
+  EXPECT_NE(text.find(std::string(2 * 510, ' ') + "[]"), std::string::npos);
+  // What was saved loads again.
+  auto reloaded = harness.call("plugin:store|reload", {{"rid", rid.value}});
+  EXPECT_TRUE(reloaded.ok) << reloaded.error;
+}
+
 TEST(StorePlugin, UnsavedChangesAreWrittenWhenTheAppEnds) {
   TempHome home;
   {

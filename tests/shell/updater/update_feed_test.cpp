@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quorvel::shell::plugins::updater {
 namespace {
 
@@ -62,6 +64,22 @@ TEST(UpdateFeedTest, RejectsMalformedFeeds) {
     auto release = parse_update_feed(c.feed, "linux-x86_64");
     ASSERT_FALSE(release.ok()) << c.feed;
     EXPECT_EQ(release.error(), c.error) << c.feed;
+  }
+}
+
+TEST(UpdateFeedTest, AFeedNestedPastTheLimitIsRefusedBeforeItIsRead) {
+  // The feed is kept whole ("raw") and answered to the page, so its depth is bounded.
+  auto feed = [](std::size_t depth) {
+    return R"({"version":"1.0.0","extra":)" + std::string(depth, '[') + std::string(depth, ']') +
+           R"(,"platforms":{"linux-x86_64":{"url":"https://x/q","signature":"cw=="}}})";
+  };
+  auto at_limit = parse_update_feed(feed(511), "linux-x86_64");
+  ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+  EXPECT_EQ(at_limit->url, "https://x/q");
+  for (std::size_t depth : {std::size_t{512}, std::size_t{100000}}) {
+    auto deep = parse_update_feed(feed(depth), "linux-x86_64");
+    ASSERT_FALSE(deep.ok()) << depth;
+    EXPECT_EQ(deep.error(), "update feed JSON nests deeper than 512 levels");
   }
 }
 

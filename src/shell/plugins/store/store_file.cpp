@@ -33,19 +33,23 @@ Result<fs::path> confined_store_path(const fs::path& folder, std::string_view na
 }
 
 Result<Json> read_store_file(const fs::path& file) {
+  auto failed = [&file](const std::string& why) {
+    return make_error("failed to read store " + file.string() + ": " + why);
+  };
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) return Json::object();
+  if (ec) return failed(ec.message());
+  // An ifstream opens a folder and reads nothing from it, which would pass for an empty store.
+  if (fs::is_directory(status)) return failed(std::strerror(EISDIR));
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return Json::object();
-    return make_error("failed to read store " + file.string() + ": " + std::strerror(errno));
-  }
+  if (!in) return failed(std::strerror(errno));
   std::stringstream text;
   text << in.rdbuf();
   if (text.str().find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
-  Json value = Json::parse(text.str(), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) {
-    return make_error("failed to read store " + file.string() + ": not a JSON object");
-  }
+  auto value = parse_json(text.str());
+  if (!value && value.error() == json_too_deep_text()) return failed(value.error());
+  if (!value || !value->is_object()) return failed("not a JSON object");
   return value;
 }
 

@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 class StorePlugin : public Plugin {
  public:
+  explicit StorePlugin(ReservedName reserved) : reserved_(std::move(reserved)) {}
+
   ~StorePlugin() override {
     std::lock_guard lock(mutex_);
     for (const auto& [path, entry] : open_) {
@@ -71,7 +73,11 @@ class StorePlugin : public Plugin {
     if (!name) return std::move(name).take_error();
     auto folder = app.app_data_dir();
     if (!folder) return std::move(folder).take_error();
-    return confined_store_path(*folder, *name);
+    auto file = confined_store_path(*folder, *name);
+    if (file && reserved_ && fs::path(*name).lexically_normal().parent_path().empty() &&
+        reserved_(file->filename().native()))
+      return make_error("invalid store path " + *name + ": reserved for the app's own data");
+    return file;
   }
 
   // The open store of a file, when the page still holds it.
@@ -165,6 +171,7 @@ class StorePlugin : public Plugin {
     return Json(nullptr);
   }
 
+  const ReservedName reserved_;
   resources::ResourceTable* table_ = nullptr;
   std::mutex mutex_;
   std::map<std::string, OpenStore> open_;
@@ -172,8 +179,8 @@ class StorePlugin : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> create() {
-  return std::make_unique<StorePlugin>();
+std::unique_ptr<Plugin> create(ReservedName reserved) {
+  return std::make_unique<StorePlugin>(std::move(reserved));
 }
 
 }  // namespace quorvel::shell::plugins::store

@@ -1,5 +1,7 @@
 #include "shell/plugins/updater/update_feed.h"
 
+#include "common/json_nesting.h"
+
 namespace quorvel::shell::plugins::updater {
 namespace {
 
@@ -29,6 +31,7 @@ std::string current_platform_key() {
 }
 
 Result<UpdateRelease> parse_update_feed(std::string_view json_text, std::string_view platform_key) {
+  if (json_nesting_overflow(json_text)) return make_error("update feed " + json_too_deep_text());
   auto feed = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
   if (feed.is_discarded()) return make_error("update feed is not valid JSON");
   if (!feed.is_object()) return make_error("update feed is not a JSON object");
