@@ -206,7 +206,9 @@ describe('settings', () => {
         timeout: 10000,
       })
       .catch((error) => {
-        throw new Error(`${error.message}\n${page.consoleLines.join('\n')}\n${JSON.stringify(standIn.hooks.requests().slice(-30))}`);
+        throw new Error(
+          `${error.message}\n${page.consoleLines.join('\n')}\n${JSON.stringify(standIn.hooks.requests().slice(-30))}`,
+        );
       });
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(uploads(), before);
@@ -245,5 +247,117 @@ describe('settings', () => {
       line.includes('user_settings table unavailable'),
     );
     assert.equal(warnings.length, 1, page.consoleLines.join('\n'));
+  });
+});
+
+describe('scribble', () => {
+  const scribbleRow = (userId) => standIn.hooks.rows('scribbles', userId)[0];
+  const pagesOf = (content) =>
+    Object.fromEntries(
+      JSON.parse(content).pages.map((p) => [p.id, p.document.lines.map((l) => l.text).join('\n')]),
+    );
+  function workspaceText(pages) {
+    return JSON.stringify({
+      version: 1,
+      activePageId: 'inbox',
+      pages: pages.map(({ id, text, at }) => ({
+        id,
+        title: id,
+        document: {
+          version: 2,
+          lines: text.split('\n').map((t, i) => ({ id: `${id}-${i}`, text: t, ink: null })),
+        },
+        createdAt: at,
+        updatedAt: at,
+      })),
+    });
+  }
+  async function peekRows(page) {
+    await page.locator('[data-nav-tab="scribble"]').hover();
+    await page.locator('.scribble-peek').waitFor();
+    const rows = await page.locator('.scribble-peek__row').allTextContents();
+    await page.mouse.move(390, 590);
+    return rows.map((r) => r.trim());
+  }
+
+  it('adopts a change of the row made elsewhere and does not send it back', async () => {
+    const { page, userId } = await signedInDevice('ana@example.com');
+    await until(() => scribbleRow(userId) !== undefined);
+    await new Promise((r) => setTimeout(r, 500));
+    const sends = () =>
+      standIn.hooks.requestCount(
+        (method, path) => method === 'POST' && path === '/rest/v1/scribbles',
+      );
+    const before = sends();
+    const later = new Date(Date.now() + 60_000).toISOString();
+    standIn.hooks.writeRow('scribbles', {
+      user_id: userId,
+      content: workspaceText([{ id: 'inbox', text: 'From my phone', at: later }]),
+      updated_at: later,
+    });
+    await until(async () => (await peekRows(page))[0] === 'From my phone');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(sends(), before);
+  });
+
+  it('keeps an offline edit of one page and a newer remote edit of another', async () => {
+    const { page, userId } = await signedInDevice('bo@example.com');
+    await until(() => scribbleRow(userId) !== undefined);
+    const start = new Date(Date.now() - 60_000).toISOString();
+    standIn.hooks.writeRow('scribbles', {
+      user_id: userId,
+      content: workspaceText([
+        { id: 'inbox', text: '', at: start },
+        { id: 'plans', text: 'old plans', at: start },
+        { id: 'shopping', text: 'old list', at: start },
+      ]),
+      updated_at: new Date(Date.now() + 1000).toISOString(),
+    });
+    await new Promise((r) => setTimeout(r, 1500));
+
+    standIn.hooks.setOffline(true);
+    const offlineAt = new Date().toISOString();
+    // A local change of one page, through the store's refresh request.
+    await page.evaluate(
+      ({ text }) => {
+        localStorage.setItem('scribble.pages.v2', text);
+        window.dispatchEvent(new Event('quorvel:scribble-pages-refresh'));
+      },
+      { text: workspaceText([{ id: 'plans', text: 'offline plans', at: offlineAt }]) },
+    );
+    await until(
+      async () =>
+        ((await storedFile(page, 'scribble-mutations.json'))?.mutations ?? []).length === 1,
+    );
+    // Meanwhile another device edits the other page.
+    const remoteAt = new Date(Date.now() + 5000).toISOString();
+    const current = scribbleRow(userId);
+    const theirs = JSON.parse(current.content);
+    theirs.pages = theirs.pages.map((p) =>
+      p.id === 'shopping'
+        ? {
+            ...p,
+            updatedAt: remoteAt,
+            document: { version: 2, lines: [{ id: 's', text: 'oat milk', ink: null }] },
+          }
+        : p,
+    );
+    standIn.hooks.writeRow('scribbles', {
+      user_id: userId,
+      content: JSON.stringify(theirs),
+      updated_at: remoteAt,
+    });
+
+    standIn.hooks.setOffline(false);
+    await page.reload();
+    await until(() => {
+      const pages = pagesOf(scribbleRow(userId).content);
+      return pages.plans === 'offline plans' && pages.shopping === 'oat milk';
+    }, 15000);
+    await until(async () => {
+      const local = await storedFile(page, 'scribble.json');
+      const pages = local?.content ? pagesOf(local.content) : {};
+      return pages.plans === 'offline plans' && pages.shopping === 'oat milk';
+    }, 15000);
   });
 });
