@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
+
+#include "common/temp_files.h"
 
 namespace quorvel::database {
 std::string system_message(int error) {
@@ -48,12 +49,11 @@ std::optional<WriteFailure> write_file_atomically(const std::filesystem::path& t
   auto failed = [](WriteStage stage) {
     return std::optional<WriteFailure>(WriteFailure{stage, system_message(errno)});
   };
-  std::string pattern = target.string() + ".XXXXXX.tmp";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemps(name.data(), 4);
+  remove_stale_temp_files(target);
+  std::string name = temp_file_template(target);
+  const int fd = create_temp_file(name);
   if (fd < 0) return failed(WriteStage::kCreate);
-  TempFile temp(fd, std::string(name.data()));
+  TempFile temp(fd, std::move(name));
   // Keep the mode of the file being replaced; a new file is readable like others we write.
   struct stat existing {};
   ::fchmod(fd, ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/temp_files.h"
+
 namespace quorvel::shell {
 
 namespace fs = std::filesystem;
@@ -45,9 +47,9 @@ Result<void> write_file_whole(const fs::path& file, std::string_view bytes) {
   auto failed = [&file](const std::string& why) {
     return make_error("failed to write " + file.string() + ": " + why);
   };
-  std::string pattern =
-      (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  remove_stale_temp_files(file);
+  std::string pattern = temp_file_template(file);
+  UniqueFd fd(create_temp_file(pattern));
   if (fd.get() < 0) return failed(std::strerror(errno));
   TempFile temp(std::move(pattern));
   if (auto written = write_all(fd.get(), bytes); !written) return failed(written.error());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "database/rfc3339.h"
@@ -35,7 +36,7 @@ class TaskFiles : public StoreTest {
     std::vector<std::string> out;
     for (const auto& entry : std::filesystem::directory_iterator(data_dir())) {
       const std::string name = entry.path().filename().string();
-      if (name.find(".tmp") != std::string::npos) out.push_back(name);
+      if (name.find("tmp") != std::string::npos) out.push_back(name);
     }
     return out;
   }
@@ -157,6 +158,19 @@ TEST_F(TaskFiles, FailedExportLeavesThePreviousFile) {
   EXPECT_EQ(blocked.error().rfind("failed to create export file: ", 0), 0u) << blocked.error();
   EXPECT_TRUE(std::filesystem::is_directory(tasks_file() / "inside"));
   EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(TaskFiles, ExportRemovesTempFilesThatKilledExportsLeftBehind) {
+  ASSERT_TRUE(export_tasks(app_).ok());  // creates the folder
+  for (const char* name : {".tasks.json.D3adXX.quorvel-tmp", "tasks.json.D3adYY.tmp"}) {
+    write_file(data_dir() / name, "[{\"id\":");
+    std::filesystem::last_write_time(
+        data_dir() / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  ASSERT_EQ(stray_files().size(), 2u);
+  ASSERT_TRUE(export_tasks(app_).ok());
+  EXPECT_TRUE(stray_files().empty());
+  EXPECT_EQ(read_file(tasks_file()), "[]");
 }
 
 TEST_F(TaskFiles, UserDataExportSortsKeysAtEveryDepth) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "plugin_harness.h"
@@ -244,6 +246,31 @@ TEST(StoreFile, WriteWholeLeavesNoTempFileBehind) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path())) ++count;
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(read_json(file), (Json{{"a", 1}}));
+}
+
+TEST(StorePlugin, ASaveRemovesWhatKilledSavesOfThatFileLeftBehind) {
+  TempHome home;
+  fs::create_directories(home.data());
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  const char* leftovers[] = {".settings.json.k1ll3d.quorvel-tmp", ".settings.json.AAAAAA",
+                             "settings.json.BBBBBB.tmp"};
+  for (const char* name : leftovers) {
+    std::ofstream(home.data() / name) << "{\"half\":";
+    fs::last_write_time(home.data() / name, old);
+  }
+  { std::ofstream(home.data() / ".window-state.json.CCCCCC.quorvel-tmp") << "{"; }
+  fs::last_write_time(home.data() / ".window-state.json.CCCCCC.quorvel-tmp", old);
+  PluginHarness harness(store_plugins(), store_keys());
+  auto rid = harness.call("plugin:store|load", {{"path", "settings.json"}}).value;
+  harness.call("plugin:store|set", {{"rid", rid}, {"key", "theme"}, {"value", "dusk"}});
+  ASSERT_TRUE(harness.call("plugin:store|save", {{"rid", rid}}).ok);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(home.data()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  // Only that file's leftovers go; another file's wait for its own next save.
+  EXPECT_EQ(left,
+            (std::vector<std::string>{".window-state.json.CCCCCC.quorvel-tmp", "settings.json"}));
 }
 
 }  // namespace
