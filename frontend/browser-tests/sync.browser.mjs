@@ -15,7 +15,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_TEST_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend-test-variant'),
 );
-const standInPort = Number(process.env.QUORVEL_STAND_IN_PORT ?? 54329);
+// The port the test variant was built with (the build passes it).
+const standInPort = Number(process.env.QUORVEL_STAND_IN_PORT);
+if (!standInPort) throw new Error('QUORVEL_STAND_IN_PORT is not set');
 const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
 const PASSWORD = 'correct horse';
 
