@@ -2,7 +2,6 @@
 // connection with statements prepared once. Prints a side-by-side table of both after
 // the usual benchmark output.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "database/task_json.h"
 #include "database/task_queries.h"
 #include "database/task_sql.h"
+#include "main/allocator.h"
 
 namespace {
 
@@ -414,8 +414,10 @@ void check_goal(const char* allocator) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The store as the app runs it: with the quorvel process's allocator settings.
+  entry::apply_allocator_settings();
   // First in a fresh process, before the benchmarks have grown the heap.
-  check_goal("fresh process, default allocator");
+  check_goal("fresh process, the app's allocator settings");
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
@@ -445,11 +447,6 @@ int main(int argc, char** argv) {
     std::printf("%-24s %6s %10.1fus\n", "parse tasks.json only", "10000", parse->second.real_us);
   }
 
-  check_goal("after the benchmarks, default allocator");
-  // Every operation closes its connection, so glibc may hand the ~0.5 MB of page cache
-  // and sort memory back to the system and fault it in again on the next operation. A
-  // top pad keeps it mapped; this is the same check with that one allocator setting.
-  mallopt(M_TOP_PAD, 64 << 20);
-  check_goal("M_TOP_PAD 64 MiB");
+  check_goal("after the benchmarks, the app's allocator settings");
   return 0;
 }

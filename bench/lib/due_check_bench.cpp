@@ -1,9 +1,13 @@
 // The due-task check beside a bare get_tasks over the same data, through the command
-// handler on the headless backend. The check should cost little more than the read.
+// handler on the headless backend, with the app's allocator settings. The check should cost
+// little more than the store read: after the usual output, a table of both side by side
+// (interleaved medians) with the ratio and its verdict.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -11,6 +15,7 @@
 #include "database/task_queries.h"
 #include "lib/app_builder.h"
 #include "lib/app_data_source.h"
+#include "main/allocator.h"
 #include "shell/app.h"
 #include "shell/headless/headless_backend.h"
 
@@ -93,6 +98,49 @@ BENCHMARK(BM_GetTasks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 BENCHMARK(BM_StoreGetTasks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckDueTasks)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Check time over store-read time, both as medians of calls taken turn about.
+constexpr double kGoalRatio = 1.5;
+
+template <typename Fn>
+double time_us(Fn&& fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+void print_ratios() {
+  std::printf("\n%-8s %14s %14s %8s\n", "tasks", "check", "store read", "ratio");
+  for (int tasks : {100, 1000, 10000}) {
+    BenchApp bench(tasks);
+    quorvel::lib::AppDataSource source(*bench.app);
+    const int rounds = tasks >= 10000 ? 30 : 200;
+    std::vector<double> check, read;
+    for (int i = 0; i < rounds; ++i) {
+      check.push_back(
+          time_us([&] { benchmark::DoNotOptimize(bench.call("check_due_tasks_command")); }));
+      read.push_back(
+          time_us([&] { benchmark::DoNotOptimize(quorvel::database::get_tasks(source)); }));
+    }
+    const double ratio = median(check) / median(read);
+    std::printf("%-8d %12.1fus %12.1fus %7.2fx  goal <= %.1fx  %s\n", tasks, median(check),
+                median(read), ratio, kGoalRatio, ratio <= kGoalRatio ? "MET" : "NOT MET");
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  quorvel::entry::apply_allocator_settings();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  print_ratios();
+  return 0;
+}

@@ -1,6 +1,5 @@
 #include "main/entry.h"
 
-#include <malloc.h>
 #include <pthread.h>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include "lib/app_builder.h"
+#include "main/allocator.h"
 #include "main/dotenv.h"
 #include "shell/app.h"
 #include "shell/paths.h"
@@ -64,10 +64,7 @@ Result<shell::AppContext> build_context_on_thread(
 }
 
 int run_entry(int argc, char** argv, const EntryPlatform& platform) {
-  // Task lists are built and freed on every command; a 4 MiB pad keeps glibc from
-  // trimming that memory and faulting it in again each time (get_tasks of 1,000 tasks
-  // in a fresh process: ~5 ms -> ~1.6 ms).
-  mallopt(M_TOP_PAD, 4 << 20);
+  apply_allocator_settings();
   auto executable = shell::executable_path();
   std::optional<std::filesystem::path> executable_dir;
   if (executable && executable->has_parent_path()) executable_dir = executable->parent_path();
@@ -84,6 +81,7 @@ int run_entry(int argc, char** argv, const EntryPlatform& platform) {
   if (!data_dir) return fatal(shell::data_dir_fatal_message(data_dir.error()));
 
   auto builder = app::build_app(*data_dir);
+  if (platform.extend_builder) platform.extend_builder(builder);
   auto app = std::move(builder).build(std::move(*context), platform.make_backend());
   if (!app) return fatal(shell::run_failed_message(app.error()));
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "shell/backend.h"
+#include "shell/builder.h"
 #include "shell/context.h"
 
 namespace quorvel::entry {
@@ -14,6 +15,8 @@ namespace quorvel::entry {
 struct EntryPlatform {
   std::function<shell::AppContext()> make_context;  // runs on the context thread
   std::function<std::unique_ptr<shell::Backend>()> make_backend;
+  // Optional: last changes to the app's builder before it builds (benchmarks only).
+  std::function<void(shell::Builder&)> extend_builder;
 };
 
 inline constexpr int kFatalExitCode = 101;

@@ -12,6 +12,11 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
   return *this;
 }
 
+Builder& Builder::wrap_invoke_handler(const std::function<InvokeHandler(InvokeHandler)>& wrap) {
+  invoke_handler_ = wrap(std::move(invoke_handler_));
+  return *this;
+}
+
 Builder& Builder::setup(SetupHook hook) {
   setup_ = std::move(hook);
   return *this;

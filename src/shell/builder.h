@@ -10,6 +10,7 @@
 //   return (*app)->run();
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +42,8 @@ class Builder {
 
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& invoke_handler(InvokeHandler handler);
+  // Puts `wrap(current handler)` in place of the handler (benchmarks time page calls this way).
+  Builder& wrap_invoke_handler(const std::function<InvokeHandler(InvokeHandler)>& wrap);
   Builder& setup(SetupHook hook);
 
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
