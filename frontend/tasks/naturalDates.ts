@@ -261,6 +261,11 @@ interface Hints {
 interface Pass {
   pattern: RegExp;
   attach: boolean;
+  /**
+   * A match that starts with a digit may not follow a character of this kind (a plain check
+   * in place of a lookbehind, which JavaScriptCore runs many times slower).
+   */
+  notAfter?: (code: number) => boolean;
   /** False when the pass cannot match: most lines are skipped without running the pattern. */
   mayMatch(hints: Hints): boolean;
   read(match: RegExpExecArray, text: string, now: Date): Found | undefined;
@@ -333,11 +338,31 @@ function dateAfterDuration(now: Date, amount: number, unit: string): Date {
   }
 }
 
+const isDigit = (code: number): boolean => code >= 48 && code <= 57;
+const isDigitOrSlash = (code: number): boolean => isDigit(code) || code === 47;
+/** A word character of a regular expression's \\w, or the dot. */
+const isWordOrDot = (code: number): boolean =>
+  isDigit(code) ||
+  (code >= 65 && code <= 90) ||
+  (code >= 97 && code <= 122) ||
+  code === 95 ||
+  code === 46;
+
+/** Whether the match at `index` starts with a digit that follows a character of the kind. */
+function followsForbidden(
+  text: string,
+  index: number,
+  notAfter: (code: number) => boolean,
+): boolean {
+  return index > 0 && isDigit(text.charCodeAt(index)) && notAfter(text.charCodeAt(index - 1));
+}
+
 const PASSES: readonly Pass[] = [
   // 2026-03-05
   {
-    pattern: /(?<!\d)(\d{4})-(\d{2})-(\d{2})(?!\d)/g,
+    pattern: /(\d{4})-(\d{2})-(\d{2})(?!\d)/g,
     attach: true,
+    notAfter: isDigit,
     mayMatch: (h) => h.hasDigit && h.lower.includes('-'),
     read(match) {
       const month = Number(match[2]);
@@ -366,8 +391,9 @@ const PASSES: readonly Pass[] = [
   },
   // 5/3, 5/3/2026 (month first)
   {
-    pattern: /(?<![\d/])(\d{1,2})\/(\d{1,2})(?:\/(\d{2,4}))?(?![\d/])/g,
+    pattern: /(\d{1,2})\/(\d{1,2})(?:\/(\d{2,4}))?(?![\d/])/g,
     attach: true,
+    notAfter: isDigitOrSlash,
     mayMatch: (h) => h.hasDigit && h.lower.includes('/'),
     read(match, text, now) {
       const month = Number(match[1]);
@@ -409,11 +435,13 @@ const PASSES: readonly Pass[] = [
   // in 90 min, half an hour, 2 days
   {
     pattern: new RegExp(
-      `(?:\\bin${BLANK}+)?(?:(?<![\\w.])(\\d+(?:\\.\\d+)?)|\\b(half(?:${BLANK}+an?)?|quarter))` +
+      `(?:\\bin${BLANK}+)?(?:(\\d+(?:\\.\\d+)?)|\\b(half(?:${BLANK}+an?)?|quarter))` +
         `${BLANK}*(${alternation(Object.keys(UNIT_WORDS))})\\b`,
       'gi',
     ),
     attach: true,
+    // A match starting with a digit has no "in" before its number.
+    notAfter: isWordOrDot,
     mayMatch: (h) => h.hasDigit || h.lower.includes('half') || h.lower.includes('quarter'),
     read(match, _text, now) {
       const amount = amountOf(match[1] ?? match[2]);
@@ -424,7 +452,7 @@ const PASSES: readonly Pass[] = [
   // every weekday at 9am, weekdays 17:00
   {
     pattern: new RegExp(
-      `\\b(?:every${BLANK}+weekday|weekdays)${BLANK}*(?:at${BLANK}+)?(?<!\\d)${TIME}`,
+      `\\b(?:every${BLANK}+weekday|weekdays)${BLANK}*(?:at${BLANK}+)?${TIME}`,
       'gi',
     ),
     attach: true,
@@ -462,8 +490,9 @@ const PASSES: readonly Pass[] = [
   },
   // 5pm, 17:00 (a preceding "at" stays in the text)
   {
-    pattern: new RegExp(`(?<!\\d)${TIME}`, 'gi'),
+    pattern: new RegExp(TIME, 'gi'),
     attach: false,
+    notAfter: isDigit,
     mayMatch: (h) => h.hasDigit,
     read(match, _text, now) {
       const time = timeFrom(match, 1);
@@ -472,11 +501,18 @@ const PASSES: readonly Pass[] = [
   },
 ];
 
-const AFTER_TIME = new RegExp(`${BLANK}*(?:(?:at|@)${BLANK}*)?(?<!\\d)${TIME}`, 'iy');
-const BEFORE_TIME = new RegExp(
-  `(?<!\\d)${TIME}${BLANK}*(?:(?:o'clock|hrs|hours|on|,)${BLANK}*)?$`,
-  'i',
-);
+const AFTER_TIME = new RegExp(`${BLANK}*(?:(?:at|@)${BLANK}*)?${TIME}`, 'iy');
+const BEFORE_TIME = new RegExp(`${TIME}${BLANK}*(?:(?:o'clock|hrs|hours|on|,)${BLANK}*)?$`, 'gi');
+
+/** The first match of a global pattern from `from` whose leading digit follows no digit. */
+function execNotAfterDigit(pattern: RegExp, text: string, from: number): RegExpExecArray | null {
+  pattern.lastIndex = from;
+  for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+    if (!followsForbidden(text, match.index, isDigit)) return match;
+    pattern.lastIndex = match.index + 1;
+  }
+  return null;
+}
 
 /** Every phrase holds a digit or one of these words; most lines of a note hold neither. */
 const MAY_HOLD_PHRASE =
@@ -536,7 +572,9 @@ class Claims {
 function attachAdjacentTime(text: string, found: Found, claims: Claims): Found {
   if (!found.date) return found;
   AFTER_TIME.lastIndex = found.end;
-  const after = AFTER_TIME.exec(text);
+  let after = AFTER_TIME.exec(text);
+  // A time right at the end of the phrase must not continue its last digits.
+  if (after && followsForbidden(text, after.index, isDigit)) after = null;
   if (after && after[0].length <= AFTER_WINDOW) {
     const time = timeFrom(after, 1);
     const end = found.end + after[0].length;
@@ -546,7 +584,7 @@ function attachAdjacentTime(text: string, found: Found, claims: Claims): Found {
   }
   const windowStart = Math.max(0, found.start - BEFORE_WINDOW - 1);
   if (!hasDigitBetween(text, windowStart, found.start)) return found;
-  const before = BEFORE_TIME.exec(text.slice(windowStart, found.start));
+  const before = execNotAfterDigit(BEFORE_TIME, text.slice(windowStart, found.start), 0);
   if (before && windowStart + before.index >= found.start - BEFORE_WINDOW) {
     const time = timeFrom(before, 1);
     const start = windowStart + before.index;
@@ -583,6 +621,10 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
     const pattern = pass.pattern;
     pattern.lastIndex = 0;
     for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+      if (pass.notAfter && followsForbidden(text, match.index, pass.notAfter)) {
+        pattern.lastIndex = match.index + 1;
+        continue;
+      }
       // Taken characters are checked before any date is built: dates are the costly part.
       if (claims.overlaps(match.index, match.index + match[0].length)) continue;
       let found = pass.read(match, text, now);
