@@ -13,10 +13,8 @@ namespace quorvel::shell {
 
 // --- Window ---
 
-Result<bool> Window::flag(bool WindowState::*field) const {
-  auto s = state();
-  if (!s) return std::move(s).take_error();
-  return (*s).*field;
+Result<bool> Window::flag(WindowFlag flag) const {
+  return backend_->window_flag(label_, flag);
 }
 
 Result<WindowState> Window::state() const {
@@ -50,19 +48,19 @@ Result<void> Window::start_dragging() {
   return backend_->window_op(label_, WindowOp::start_dragging);
 }
 Result<bool> Window::is_maximized() const {
-  return flag(&WindowState::maximized);
+  return flag(WindowFlag::maximized);
 }
 Result<bool> Window::is_minimized() const {
-  return flag(&WindowState::minimized);
+  return flag(WindowFlag::minimized);
 }
 Result<bool> Window::is_visible() const {
-  return flag(&WindowState::visible);
+  return flag(WindowFlag::visible);
 }
 Result<void> Window::set_always_on_top(bool on) {
   return backend_->set_always_on_top(label_, on);
 }
 Result<bool> Window::is_always_on_top() const {
-  return flag(&WindowState::always_on_top);
+  return flag(WindowFlag::always_on_top);
 }
 Result<void> Window::set_size(LogicalSize size) {
   return backend_->set_size(label_, size);

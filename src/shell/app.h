@@ -61,8 +61,7 @@ class Window {
   Result<void> set_position(LogicalPosition position);
 
  private:
-  // One field of the window's current state.
-  Result<bool> flag(bool WindowState::*field) const;
+  Result<bool> flag(WindowFlag flag) const;
 
   Backend* backend_;
   std::string label_;

@@ -70,6 +70,52 @@ struct WindowState {
   bool enabled = true;
 };
 
+// One yes/no fact of a window, for queries that need nothing else of its state.
+enum class WindowFlag {
+  maximized,
+  minimized,
+  visible,
+  focused,
+  always_on_top,
+  fullscreen,
+  resizable,
+  decorated,
+  maximizable,
+  minimizable,
+  closable,
+  enabled,
+};
+
+inline bool flag_of(const WindowState& state, WindowFlag flag) {
+  switch (flag) {
+    case WindowFlag::maximized:
+      return state.maximized;
+    case WindowFlag::minimized:
+      return state.minimized;
+    case WindowFlag::visible:
+      return state.visible;
+    case WindowFlag::focused:
+      return state.focused;
+    case WindowFlag::always_on_top:
+      return state.always_on_top;
+    case WindowFlag::fullscreen:
+      return state.fullscreen;
+    case WindowFlag::resizable:
+      return state.resizable;
+    case WindowFlag::decorated:
+      return state.decorated;
+    case WindowFlag::maximizable:
+      return state.maximizable;
+    case WindowFlag::minimizable:
+      return state.minimizable;
+    case WindowFlag::closable:
+      return state.closable;
+    case WindowFlag::enabled:
+      return state.enabled;
+  }
+  return false;
+}
+
 enum class WindowOp {
   show,
   hide,
@@ -117,6 +163,13 @@ class Backend {
   virtual Result<void> create_window(const WindowDefinition& definition) = 0;
   virtual std::vector<std::string> window_labels() const = 0;
   virtual Result<WindowState> window_state(std::string_view label) const = 0;
+  // One flag alone. A backend whose full state is costly (X server round trips for the frame
+  // and origin) reads only the flag; the default takes it from the full state.
+  virtual Result<bool> window_flag(std::string_view label, WindowFlag flag) const {
+    auto state = window_state(label);
+    if (!state) return std::move(state).take_error();
+    return flag_of(*state, flag);
+  }
   virtual Result<void> window_op(std::string_view label, WindowOp op) = 0;
   virtual Result<void> set_always_on_top(std::string_view label, bool on) = 0;
   virtual Result<void> set_size(std::string_view label, LogicalSize size) = 0;

@@ -55,6 +55,35 @@ TEST_F(Plugins, WindowQueriesAnswerPhysicalPixels) {
   EXPECT_EQ(call("plugin:window|is_maximized", {{"label", "gone"}}).error, "window gone not found");
 }
 
+// Each is_* query reads its own flag: set one flag at a time and only its query turns true.
+TEST_F(Plugins, WindowFlagQueriesReadTheirOwnFlag) {
+  const std::pair<const char*, bool WindowState::*> flags[] = {
+      {"is_maximized", &WindowState::maximized},
+      {"is_minimized", &WindowState::minimized},
+      {"is_visible", &WindowState::visible},
+      {"is_focused", &WindowState::focused},
+      {"is_always_on_top", &WindowState::always_on_top},
+      {"is_fullscreen", &WindowState::fullscreen},
+      {"is_resizable", &WindowState::resizable},
+      {"is_decorated", &WindowState::decorated},
+      {"is_maximizable", &WindowState::maximizable},
+      {"is_minimizable", &WindowState::minimizable},
+      {"is_closable", &WindowState::closable},
+      {"is_enabled", &WindowState::enabled},
+  };
+  WindowState& state = backend_->window("main")->state;
+  for (const auto& [set_name, set_field] : flags) {
+    for (const auto& [name, field] : flags) state.*field = false;
+    state.*set_field = true;
+    for (const auto& [name, field] : flags) {
+      EXPECT_EQ(call(std::string("plugin:window|") + name).value, name == set_name)
+          << name << " with only " << set_name << " set";
+    }
+  }
+  backend_->fail_next("window_state", "display gone");
+  EXPECT_EQ(call("plugin:window|is_focused").error, "display gone");
+}
+
 TEST_F(Plugins, WindowChangesTheGrantedOnesOnly) {
   EXPECT_TRUE(call("plugin:window|set_size", {{"width", 500}, {"height", 300}}).ok);
   EXPECT_EQ(main_state().inner_size, (PhysicalSize{500, 400}));  // minimum height 400

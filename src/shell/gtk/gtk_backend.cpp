@@ -307,6 +307,44 @@ Result<WindowState> GtkBackend::window_state(std::string_view label) const {
   return state;
 }
 
+Result<bool> GtkBackend::window_flag(std::string_view label, WindowFlag flag) const {
+  const WindowEntry* entry = find(label);
+  if (!entry) return make_error(window_not_found(label));
+  GtkWindow* window = entry->web->window();
+  GtkWidget* widget = GTK_WIDGET(window);
+  // GDK keeps the window state from its own events: reading it asks the X server nothing.
+  auto gdk_state = [widget](GdkWindowState bit) {
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    return gdk && (gdk_window_get_state(gdk) & bit) != 0;
+  };
+  switch (flag) {
+    case WindowFlag::maximized:
+      return static_cast<bool>(gtk_window_is_maximized(window));
+    case WindowFlag::minimized:
+      return gdk_state(GDK_WINDOW_STATE_ICONIFIED);
+    case WindowFlag::visible:
+      return static_cast<bool>(gtk_widget_get_visible(widget));
+    case WindowFlag::focused:
+      return static_cast<bool>(gtk_window_is_active(window));
+    case WindowFlag::always_on_top:
+      return entry->always_on_top;
+    case WindowFlag::fullscreen:
+      return gdk_state(GDK_WINDOW_STATE_FULLSCREEN);
+    case WindowFlag::resizable:
+    case WindowFlag::maximizable:
+      return static_cast<bool>(gtk_window_get_resizable(window));
+    case WindowFlag::decorated:
+      return static_cast<bool>(gtk_window_get_decorated(window));
+    case WindowFlag::minimizable:
+      return true;
+    case WindowFlag::closable:
+      return static_cast<bool>(gtk_window_get_deletable(window));
+    case WindowFlag::enabled:
+      return static_cast<bool>(gtk_widget_get_sensitive(widget));
+  }
+  return false;
+}
+
 Result<void> GtkBackend::window_op(std::string_view label, WindowOp op) {
   WindowEntry* entry = find(label);
   if (!entry) return make_error(window_not_found(label));

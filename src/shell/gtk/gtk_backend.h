@@ -38,6 +38,7 @@ class GtkBackend : public Backend {
   Result<void> create_window(const WindowDefinition& definition) override;
   std::vector<std::string> window_labels() const override;
   Result<WindowState> window_state(std::string_view label) const override;
+  Result<bool> window_flag(std::string_view label, WindowFlag flag) const override;
   Result<void> window_op(std::string_view label, WindowOp op) override;
   Result<void> set_always_on_top(std::string_view label, bool on) override;
   Result<void> set_size(std::string_view label, LogicalSize size) override;

@@ -26,20 +26,27 @@ const std::map<std::string_view, StateQuery>& state_queries() {
       {"inner_position", [](const WindowState& s) { return position_json(s.inner_position); }},
       {"outer_position", [](const WindowState& s) { return position_json(s.outer_position); }},
       {"scale_factor", [](const WindowState& s) { return Json(s.scale_factor); }},
-      {"is_maximized", [](const WindowState& s) { return Json(s.maximized); }},
-      {"is_minimized", [](const WindowState& s) { return Json(s.minimized); }},
-      {"is_visible", [](const WindowState& s) { return Json(s.visible); }},
-      {"is_focused", [](const WindowState& s) { return Json(s.focused); }},
-      {"is_always_on_top", [](const WindowState& s) { return Json(s.always_on_top); }},
-      {"is_fullscreen", [](const WindowState& s) { return Json(s.fullscreen); }},
-      {"is_resizable", [](const WindowState& s) { return Json(s.resizable); }},
-      {"is_decorated", [](const WindowState& s) { return Json(s.decorated); }},
-      {"is_maximizable", [](const WindowState& s) { return Json(s.maximizable); }},
-      {"is_minimizable", [](const WindowState& s) { return Json(s.minimizable); }},
-      {"is_closable", [](const WindowState& s) { return Json(s.closable); }},
-      {"is_enabled", [](const WindowState& s) { return Json(s.enabled); }},
       {"title", [](const WindowState& s) { return Json(s.title); }},
       {"theme", [](const WindowState&) { return Json("light"); }},
+  };
+  return queries;
+}
+
+// The is_* queries read one flag each, not the whole state.
+const std::map<std::string_view, WindowFlag>& flag_queries() {
+  static const std::map<std::string_view, WindowFlag> queries{
+      {"is_maximized", WindowFlag::maximized},
+      {"is_minimized", WindowFlag::minimized},
+      {"is_visible", WindowFlag::visible},
+      {"is_focused", WindowFlag::focused},
+      {"is_always_on_top", WindowFlag::always_on_top},
+      {"is_fullscreen", WindowFlag::fullscreen},
+      {"is_resizable", WindowFlag::resizable},
+      {"is_decorated", WindowFlag::decorated},
+      {"is_maximizable", WindowFlag::maximizable},
+      {"is_minimizable", WindowFlag::minimizable},
+      {"is_closable", WindowFlag::closable},
+      {"is_enabled", WindowFlag::enabled},
   };
   return queries;
 }
@@ -95,6 +102,12 @@ class WindowPlugin : public Plugin {
     auto label = target_window(call);
     if (!label) return responder.reject(label.error()), true;
 
+    if (auto q = flag_queries().find(c); q != flag_queries().end()) {
+      auto flag = backend.window_flag(*label, q->second);
+      if (!flag) return responder.reject(flag.error()), true;
+      responder.resolve(*flag);
+      return true;
+    }
     if (auto q = state_queries().find(c); q != state_queries().end()) {
       auto state = backend.window_state(*label);
       if (!state) return responder.reject(state.error()), true;
@@ -106,15 +119,19 @@ class WindowPlugin : public Plugin {
       return true;
     }
     if (c == "toggle_maximize" || c == "internal_toggle_maximize") {
-      auto state = backend.window_state(*label);
-      if (!state) return responder.reject(state.error()), true;
       // The double-click on the title bar does nothing on a window that may not maximize.
-      if (c == "internal_toggle_maximize" && !state->resizable) {
-        responder.resolve(nullptr);
-        return true;
+      if (c == "internal_toggle_maximize") {
+        auto resizable = backend.window_flag(*label, WindowFlag::resizable);
+        if (!resizable) return responder.reject(resizable.error()), true;
+        if (!*resizable) {
+          responder.resolve(nullptr);
+          return true;
+        }
       }
+      auto maximized = backend.window_flag(*label, WindowFlag::maximized);
+      if (!maximized) return responder.reject(maximized.error()), true;
       responder.settle(
-          backend.window_op(*label, state->maximized ? WindowOp::unmaximize : WindowOp::maximize));
+          backend.window_op(*label, *maximized ? WindowOp::unmaximize : WindowOp::maximize));
       return true;
     }
     if (c == "set_always_on_top") {
