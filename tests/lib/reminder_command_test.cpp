@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -120,6 +121,32 @@ TEST_F(ReminderCommandTest, ACorruptMemoryFailsTheCheckAndIsLeftAlone) {
   EXPECT_TRUE(backend->notifications().empty());
   EXPECT_EQ(read_file(data_dir / "reminder_state.json"),
             R"({"notified": {"x": {"last_lead": 5.5}}})");
+}
+
+// The check runs every minute: a check that changes nothing leaves the file as it is.
+TEST_F(ReminderCommandTest, TheMemoryIsWrittenOnlyWhenItChanged) {
+  const auto file = data_dir / "reminder_state.json";
+  const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  create("Later", due_in(std::chrono::hours(3)));
+  ASSERT_TRUE(call("check_due_tasks_command").ok);
+  ASSERT_EQ(read_file(file), "{\n  \"notified\": {}\n}");  // created on the first check
+
+  std::filesystem::last_write_time(file, long_ago);
+  ASSERT_TRUE(call("check_due_tasks_command").ok);
+  EXPECT_EQ(std::filesystem::last_write_time(file), long_ago);
+
+  std::string id = create("Soon", due_in(std::chrono::minutes(5)));
+  ASSERT_EQ(call("check_due_tasks_command").value.size(), 1u);
+  EXPECT_NE(std::filesystem::last_write_time(file), long_ago);
+  auto memory = lib::parse_reminder_state(read_file(file));
+  ASSERT_TRUE(memory.ok());
+  EXPECT_EQ(memory->notified.at(id).last_lead, 15);
+
+  // The same memory written in another layout is rewritten in ours.
+  write_file(file, "{\"notified\":{}}");
+  call("set_reminder_schedule_command", {{"schedule", "off"}});
+  ASSERT_TRUE(call("check_due_tasks_command").ok);
+  EXPECT_EQ(read_file(file), "{\n  \"notified\": {}\n}");
 }
 
 TEST_F(ReminderCommandTest, ALegacyMemoryIsReadAndRewrittenInTheCurrentShape) {

@@ -35,8 +35,9 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
 
   auto path = reminder_state_path(app);
   if (!path) return std::move(path).take_error();
-  auto memory = load_reminder_state_file(*path);
-  if (!memory) return std::move(memory).take_error();
+  auto loaded = read_reminder_state_file(*path);
+  if (!loaded) return std::move(loaded).take_error();
+  ReminderState& memory = loaded->state;
 
   DueCheckInput input;
   input.leads = read_leads(config);
@@ -46,7 +47,7 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
   input.repeat_minutes = read_repeat_minutes(config);
   input.keep_overdue_reminders = keep_overdue;
 
-  auto due = plan_due_reminders(*tasks, *memory, input);
+  auto due = plan_due_reminders(*tasks, memory, input);
 
   std::vector<database::Task> reminded;
   bool chime_requested = false;
@@ -76,7 +77,7 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
 
   auto saved_path = reminder_state_path(app);
   if (!saved_path) return std::move(saved_path).take_error();
-  if (auto saved = save_reminder_state_file(*saved_path, *memory); !saved)
+  if (auto saved = save_reminder_state_if_changed(*saved_path, memory, loaded->text); !saved)
     return std::move(saved).take_error();
   return reminded;
 }

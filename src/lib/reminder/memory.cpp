@@ -201,21 +201,43 @@ std::string serialize_reminder_state(const ReminderState& state) {
   return out;
 }
 
-Result<ReminderState> load_reminder_state_file(const std::filesystem::path& path) {
+Result<LoadedReminderState> read_reminder_state_file(const std::filesystem::path& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return ReminderState{};
+  if (::stat(path.c_str(), &info) != 0) return LoadedReminderState{};
   auto file = read_text_file(path);
   if (!file.ok) return make_error("failed to read reminder state: " + file.error.message);
   auto state = parse_reminder_state(file.text);
   if (!state) return make_error("failed to parse reminder state: " + state.error());
-  return state;
+  return LoadedReminderState{std::move(*state), std::move(file.text)};
 }
+
+Result<ReminderState> load_reminder_state_file(const std::filesystem::path& path) {
+  auto loaded = read_reminder_state_file(path);
+  if (!loaded) return std::move(loaded).take_error();
+  return std::move(loaded->state);
+}
+
+namespace {
+
+Result<void> write_reminder_text(const std::filesystem::path& path, std::string_view text) {
+  auto written = write_file_atomically(path, text);
+  if (!written) return make_error("failed to write reminder state: " + written.error());
+  return {};
+}
+
+}  // namespace
 
 Result<void> save_reminder_state_file(const std::filesystem::path& path,
                                       const ReminderState& state) {
-  auto written = write_file_atomically(path, serialize_reminder_state(state));
-  if (!written) return make_error("failed to write reminder state: " + written.error());
-  return {};
+  return write_reminder_text(path, serialize_reminder_state(state));
+}
+
+Result<void> save_reminder_state_if_changed(const std::filesystem::path& path,
+                                            const ReminderState& state,
+                                            const std::optional<std::string>& loaded_text) {
+  std::string text = serialize_reminder_state(state);
+  if (loaded_text && *loaded_text == text) return {};
+  return write_reminder_text(path, text);
 }
 
 }  // namespace quorvel::lib
