@@ -357,6 +357,16 @@ function followsForbidden(
   return index > 0 && isDigit(text.charCodeAt(index)) && notAfter(text.charCodeAt(index - 1));
 }
 
+/**
+ * Where the scan resumes after a match refused for the digit before it: every later digit of
+ * the run follows a digit too, and each kind refuses digits.
+ */
+function digitRunEnd(text: string, index: number): number {
+  let end = index + 1;
+  while (end < text.length && isDigit(text.charCodeAt(end))) end += 1;
+  return end;
+}
+
 const PASSES: readonly Pass[] = [
   // 2026-03-05
   {
@@ -509,7 +519,7 @@ function execNotAfterDigit(pattern: RegExp, text: string, from: number): RegExpE
   pattern.lastIndex = from;
   for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
     if (!followsForbidden(text, match.index, isDigit)) return match;
-    pattern.lastIndex = match.index + 1;
+    pattern.lastIndex = digitRunEnd(text, match.index);
   }
   return null;
 }
@@ -622,7 +632,7 @@ export function findNaturalDates(text: string, now: Date = new Date()): NaturalD
     pattern.lastIndex = 0;
     for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
       if (pass.notAfter && followsForbidden(text, match.index, pass.notAfter)) {
-        pattern.lastIndex = match.index + 1;
+        pattern.lastIndex = digitRunEnd(text, match.index);
         continue;
       }
       // Taken characters are checked before any date is built: dates are the costly part.
