@@ -68,11 +68,27 @@ export function readPipeAlignments(delimiterRow: string): MarkdownAlign[] {
   });
 }
 
+/**
+ * The pieces between the matches of a global pattern that never matches empty text, as
+ * `split` answers them. JavaScriptCore's `split` with a pattern tries the pattern at every
+ * character; one scan for the matches is many times faster there.
+ */
+function splitAtMatches(text: string, pattern: RegExp): string[] {
+  const pieces: string[] = [];
+  let last = 0;
+  pattern.lastIndex = 0;
+  for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+    pieces.push(text.slice(last, match.index));
+    last = match.index + match[0].length;
+  }
+  pieces.push(text.slice(last));
+  return pieces;
+}
+
 export function splitSpaceColumns(line: string): string[] | null {
   const body = line.trimEnd();
   if (!HAS_SPACE_SEPARATOR.test(body)) return null;
-  const cells = body
-    .split(SPACE_SEPARATOR_PATTERN)
+  const cells = splitAtMatches(body, SPACE_SEPARATOR_PATTERN)
     .map((piece) => piece.trim())
     .filter((piece) => piece.length > 0);
   return cells.length >= 2 ? cells : null;

@@ -94,8 +94,13 @@ export function createEmptyDocument(): ScribbleDocument {
   return { version: DOCUMENT_VERSION, lines: [emptyLine()] };
 }
 
+/** Lines split at LF and CR LF, as split(/\r?\n/) would, without JavaScriptCore's slow pattern split. */
 function splitText(text: string): string[] {
-  return text.split(/\r?\n/);
+  const pieces = text.split('\n');
+  for (let i = 0; i < pieces.length - 1; i += 1) {
+    if (pieces[i].endsWith('\r')) pieces[i] = pieces[i].slice(0, -1);
+  }
+  return pieces;
 }
 
 export function documentFromText(text: string): ScribbleDocument {
