@@ -6,7 +6,8 @@
 //   bare_window --page app        the app's built page, from the asset table
 //   bare_window --page minimal    a page with one paragraph that sends one command
 //   bare_window --page DIR        files of a folder (the page-logic bundle)
-// With QUORVEL_BENCH_IPC set the page also runs the raw call loop.
+// With QUORVEL_BENCH_IPC set the page also runs the call loops: raw script messages, and
+// the internals object's invoke answered here (the page side of our bridge alone).
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
@@ -49,6 +50,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
   nlohmann::json call = nlohmann::json::parse(text ? text : "", nullptr, false);
   g_free(text);
   const std::string name = call.is_object() ? call.value("cmd", "") : "";
+  if (name == "bench_noop") call_clock.arrived("bare_noop");
   if (name == "bench_report") {
     bench::CallClock::print({{"kind", "start"}, {"times", call["args"]}});
   } else if (name == "bench_ipc_done") {
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
   add_script(gtk::internals_script("main"));
   add_script(bench::start_probe_script());
   if (std::getenv("QUORVEL_BENCH_IPC")) {
-    add_script(bench::ipc_loop_script(bench::kIpcWarmup + bench::kIpcCalls, R"(["raw"])"));
+    add_script(
+        bench::ipc_loop_script(bench::kIpcWarmup + bench::kIpcCalls, R"(["raw", "bench_noop"])"));
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

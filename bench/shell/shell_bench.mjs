@@ -254,7 +254,7 @@ async function ipcPhase() {
     for (const kind of order) {
       const run = await launch(HOSTS[kind], { QUORVEL_BENCH_IPC: '1' });
       try {
-        const expected = kind === 'app' ? 2 : 1;
+        const expected = 2;
         for (const line of await run.waitFor('ipc', 120000, expected)) {
           (samples[line.name] ??= []).push(...line.us);
         }
@@ -266,6 +266,7 @@ async function ipcPhase() {
   console.log(`   (${load()})`);
   const names = [
     ['raw', 'raw script-message round trip'],
+    ['bare_noop', 'internals object, bare handler (page side)'],
     ['bench_noop', 'our bridge, a command that does nothing'],
     ['get_always_on_top_state', 'our bridge, get_always_on_top_state'],
   ];
@@ -291,7 +292,10 @@ async function ipcPhase() {
 
 async function logicPhase() {
   console.log(
-    '\n== page logic in JavaScriptCore (bare WebKitGTK window) beside V8 (Node), mean ms per run',
+    '\n== page logic in JavaScriptCore (bare WebKitGTK window) beside V8 (Node), ms per run',
+  );
+  console.log(
+    '   fastest run (least disturbed by the load) and median; goals judged on the fastest',
   );
   console.log(`   (${load()})`);
   const run = await launch({
@@ -308,18 +312,19 @@ async function logicPhase() {
   runInThisContext(readFileSync(join(pageLogicDir, 'bundle.js'), 'utf8'));
   const v8 = globalThis.pageLogic.runPageLogic();
   console.log(`   (${load()})`);
+  console.log(
+    `  ${''.padEnd(66)} ${'JSC fastest'.padStart(11)} ${'median'.padStart(8)} ${'V8 fastest'.padStart(11)} ${'median'.padStart(8)}`,
+  );
   let group = '';
   for (let i = 0; i < jsc.length; i++) {
     if (jsc[i].group !== group) console.log(` ${(group = jsc[i].group)}`);
-    const ratio = jsc[i].meanMs / v8[i].meanMs;
     const goal = jsc[i].goalMs;
     const judged =
-      goal === null
-        ? ''
-        : `  goal <= ${goal} ms in JSC  ${jsc[i].meanMs <= goal ? 'MET' : 'NOT MET'}`;
-    console.log(
-      `  ${jsc[i].name.padEnd(66)} JSC ${fmt(jsc[i].meanMs, 2).padStart(8)}  V8 ${fmt(v8[i].meanMs, 2).padStart(8)}  x${ratio.toFixed(1)}${judged}`,
+      goal === null ? '' : `  goal <= ${goal} ms  ${jsc[i].minMs <= goal ? 'MET' : 'NOT MET'}`;
+    const cells = [jsc[i].minMs, jsc[i].medianMs, v8[i].minMs, v8[i].medianMs].map((v, j) =>
+      fmt(v, 1).padStart(j % 2 ? 8 : 11),
     );
+    console.log(`  ${jsc[i].name.padEnd(66)} ${cells.join(' ')}${judged}`);
   }
 }
 

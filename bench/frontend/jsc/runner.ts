@@ -1,6 +1,7 @@
 // Times every page-logic case the same way in any engine: a few warm-up runs, then runs
-// until a second has passed (at least 5), each timed alone; answers the median and the mean.
-// WebKit rounds performance.now() to 1 ms, so the mean over all runs is the finer figure.
+// until a second has passed (at least 5), each timed alone; answers the fastest run, the
+// median and the mean. On a machine shared with other work the fastest run is the one least
+// disturbed; WebKit rounds performance.now() to 1 ms.
 import { pageLogicCases } from '../pageLogicCases';
 
 export interface CaseResult {
@@ -8,6 +9,7 @@ export interface CaseResult {
   name: string;
   goalMs: number | null;
   runs: number;
+  minMs: number;
   medianMs: number;
   meanMs: number;
 }
@@ -34,6 +36,7 @@ export function runPageLogic(): CaseResult[] {
       name: entry.name,
       goalMs: entry.goalMs ?? null,
       runs: times.length,
+      minMs: times[0],
       medianMs: times[Math.floor(times.length / 2)],
       meanMs: total / times.length,
     });
