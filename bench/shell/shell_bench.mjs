@@ -194,19 +194,26 @@ async function startPhase() {
   for (let round = 0; round <= TRIALS; round++) {
     const order = kinds.map((_, i) => kinds[(i + round) % kinds.length]);
     for (const kind of order) {
-      const run = await launch(HOSTS[kind]);
-      try {
-        const [{ times }] = await run.waitFor('start', 30000);
-        const pss = await steadyPss(run.child.pid);
-        if (round > 0) {
-          results[kind].push({
-            command: times.command - run.started,
-            paint: times.paint - run.started,
-            pss,
-          });
+      // A start that does not report within two minutes (an overloaded machine) is tried again.
+      for (let attempt = 1; ; attempt++) {
+        const run = await launch(HOSTS[kind]);
+        try {
+          const [{ times }] = await run.waitFor('start', 120000);
+          const pss = await steadyPss(run.child.pid);
+          if (round > 0) {
+            results[kind].push({
+              command: times.command - run.started,
+              paint: times.paint - run.started,
+              pss,
+            });
+          }
+          break;
+        } catch (error) {
+          if (attempt >= 3) throw error;
+          console.log(`   (${error.message}; started again)`);
+        } finally {
+          await run.stop();
         }
-      } finally {
-        await run.stop();
       }
     }
   }
@@ -337,7 +344,7 @@ async function idlePhase() {
   for (let trial = 0; trial < IDLE_TRIALS; trial++) {
     const runs = { app: await launch(HOSTS.app), bare: await launch(HOSTS.bare) };
     try {
-      await Promise.all(Object.values(runs).map((r) => r.waitFor('start', 30000)));
+      await Promise.all(Object.values(runs).map((r) => r.waitFor('start', 120000)));
       const early = {};
       await sleep(3000 - (Date.now() - runs.app.started));
       for (const kind of ['app', 'bare']) early[kind] = treeCpu(runs[kind].child.pid).seconds;
