@@ -1,0 +1,106 @@
+/**
+ * Where the caret of a text field sits, measured with a hidden mirror element that
+ * copies the field's box and font. Shared by the composer and the scribble editor.
+ */
+
+export interface CaretCoordinates {
+  left: number;
+  top: number;
+  height: number;
+}
+
+export const caretMirrorStyleProperties: readonly string[] = Object.freeze([
+  'direction',
+  'box-sizing',
+  'width',
+  'height',
+  'overflow-x',
+  'overflow-y',
+  'border-top-width',
+  'border-right-width',
+  'border-bottom-width',
+  'border-left-width',
+  'padding-top',
+  'padding-right',
+  'padding-bottom',
+  'padding-left',
+  'font-style',
+  'font-variant',
+  'font-variant-ligatures',
+  'font-feature-settings',
+  'font-weight',
+  'font-stretch',
+  'font-size',
+  'font-size-adjust',
+  'line-height',
+  'font-family',
+  'letter-spacing',
+  'text-transform',
+  'text-align',
+  'text-indent',
+  'text-decoration',
+  'word-spacing',
+  'tab-size',
+]);
+
+function length(value: string | null | undefined): number {
+  const parsed = parseFloat(value ?? '');
+  return Number.isFinite(parsed) ? parsed : 0;
+}
+
+export function getCaretCoordinates(
+  element: HTMLInputElement | HTMLTextAreaElement,
+  position: number,
+): CaretCoordinates {
+  const doc = element.ownerDocument;
+  const view = doc.defaultView ?? window;
+  const isInput = element.nodeName.toLowerCase() === 'input';
+  const computed = view.getComputedStyle(element);
+
+  const mirror = doc.createElement('div');
+  mirror.setAttribute('data-quorvel-caret-mirror', 'true');
+  const style = mirror.style;
+  style.position = 'absolute';
+  style.top = '0';
+  style.left = '-9999px';
+  style.visibility = 'hidden';
+  style.pointerEvents = 'none';
+  style.whiteSpace = isInput ? 'pre' : 'pre-wrap';
+  style.wordBreak = 'break-word';
+  style.overflowWrap = 'break-word';
+  for (const property of caretMirrorStyleProperties) {
+    style.setProperty(property, computed.getPropertyValue(property));
+  }
+  const box = element.getBoundingClientRect();
+  style.width = `${box.width}px`;
+  style.height = `${box.height}px`;
+
+  let text = String(element.value ?? '').slice(0, Math.max(0, position));
+  if (isInput) text = text.replace(/ /g, '\u00a0');
+  mirror.textContent = text;
+
+  const marker = doc.createElement('span');
+  marker.style.display = 'inline-block';
+  marker.style.width = '0';
+  marker.style.overflow = 'hidden';
+  marker.textContent = 'M';
+  mirror.appendChild(marker);
+  doc.body.appendChild(mirror);
+  mirror.scrollLeft = element.scrollLeft;
+  mirror.scrollTop = element.scrollTop;
+
+  try {
+    const left = marker.offsetLeft - mirror.scrollLeft + length(computed.borderLeftWidth);
+    const top = marker.offsetTop - mirror.scrollTop + length(computed.borderTopWidth);
+    const lineHeight = length(computed.lineHeight);
+    const height =
+      lineHeight > 0
+        ? lineHeight
+        : marker.offsetHeight > 0
+          ? marker.offsetHeight
+          : 1.2 * length(computed.fontSize);
+    return { left, top, height };
+  } finally {
+    mirror.remove();
+  }
+}

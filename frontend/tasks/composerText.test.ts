@@ -1,0 +1,147 @@
+import { describe, expect, test } from 'vitest';
+import {
+  buildComposerMarks,
+  detectRecurrencePhrase,
+  findInkQuery,
+  parseComposerText,
+  removeInkToken,
+  segmentComposerText,
+} from './composerText';
+
+// Wednesday 4 March 2026, 14:00 local.
+const now = new Date(2026, 2, 4, 14, 0);
+const localIso = (d: number, h: number, min = 0) => new Date(2026, 2, d, h, min).toISOString();
+
+describe('submit', () => {
+  test.each([
+    ['Buy milk #red tomorrow at 5pm', 'Buy milk', 'ember', localIso(5, 17), 'none'],
+    ['Water plants every day at 9am', 'Water plants every day at', null, localIso(5, 9), 'daily'],
+    ['Report every other week', 'Report every other week', null, null, 'custom:week:2'],
+    ['#ember', '#ember', 'ember', null, 'none'],
+    ['tomorrow', 'tomorrow', null, localIso(5, 9), 'none'],
+    ['Call #blue', 'Call #blue', null, null, 'none'],
+    // The repeat phrase is read before the date phrase leaves the title.
+    ['Standup every weekday at 9am', 'Standup', null, localIso(5, 9), 'weekdays'],
+    ['Water plants every 3 days', 'Water plants', null, localIso(7, 9), 'custom:day:3'],
+    ['  Pay rent monthly  ', 'Pay rent monthly', null, null, 'monthly'],
+  ])('%s', (text, title, ink, dueDate, recurrence) => {
+    expect(parseComposerText(text, { inkCount: 4, now })).toEqual({
+      title,
+      ink,
+      dueDate,
+      recurrence,
+    });
+  });
+
+  test('only the last tag naming an ink comes out', () => {
+    expect(parseComposerText('Buy #red milk #sky', { inkCount: 8, now })).toMatchObject({
+      title: 'Buy #red milk',
+      ink: 'sky',
+    });
+  });
+
+  test.each([
+    ['forest filter gives its ink', { inkFilter: 'forest' }, 'forest'],
+    ['"none" filter gives no ink', { inkFilter: 'none' }, null],
+    ['a chosen ink wins over a tag', { chosenInk: 'violet' }, 'violet'],
+  ] as const)('%s', (_name, options, ink) => {
+    const text = 'chosenInk' in options ? 'Plan #red' : 'Plan';
+    expect(parseComposerText(text, { inkCount: 4, now, ...options })?.ink).toBe(ink);
+  });
+
+  test('blank text gives nothing; a hostile title stays as typed', () => {
+    expect(parseComposerText('   ', { now })).toBeNull();
+    expect(parseComposerText('<img src=x onerror=alert(1)> & co', { now })?.title).toBe(
+      '<img src=x onerror=alert(1)> & co',
+    );
+  });
+});
+
+describe('detectRecurrencePhrase', () => {
+  test.each([
+    ['every day', 'daily'],
+    ['Daily standup', 'daily'],
+    ['every   days', 'daily'],
+    ['weekdays only', 'weekdays'],
+    ['every weekday', 'weekdays'],
+    ['every week', 'weekly'],
+    ['weekly sync', 'weekly'],
+    ['biweekly', 'custom:week:2'],
+    ['once a fortnight', 'custom:week:2'],
+    ['every month', 'monthly'],
+    ['every year', 'yearly'],
+    ['annually', 'yearly'],
+    ['every other day', 'custom:day:2'],
+    ['every other months', 'custom:month:2'],
+    ['every 3 weeks', 'custom:week:3'],
+    ['every 2.6days', 'custom:day:3'],
+    ['every 0 days', 'custom:day:1'],
+    ['everyday', 'none'],
+    ['dailyish', 'none'],
+    ['every weekend', 'none'],
+  ])('%s gives %s', (text, recurrence) => expect(detectRecurrencePhrase(text)).toBe(recurrence));
+});
+
+describe('ink query', () => {
+  test.each([
+    ['#f', 2, { start: 0, end: 2, caret: 2, query: 'f' }],
+    ['Buy #re milk', 7, { start: 4, end: 7, caret: 7, query: 're' }],
+    ['Buy #re milk', 6, { start: 4, end: 7, caret: 6, query: 'r' }],
+    ['#', 1, { start: 0, end: 1, caret: 1, query: '' }],
+    ['a#b', 3, null],
+    ['Buy #re milk', 9, null],
+    ['#x', 0, null],
+    ['no tag', 3, null],
+  ] as const)('%s at %i', (text, caret, expected) =>
+    expect(findInkQuery(text, caret)).toEqual(expected),
+  );
+
+  test.each([
+    ['Buy #re milk', 7, 'Buy milk', 4],
+    ['#f', 2, '', 0],
+    ['Buy #re', 7, 'Buy ', 4],
+    ['a #x\tb', 4, 'a b', 2],
+  ])('choosing in %s', (text, caret, next, nextCaret) => {
+    const query = findInkQuery(text, caret)!;
+    expect(removeInkToken(text, query)).toEqual({ text: next, caret: nextCaret });
+  });
+});
+
+describe('highlight marks', () => {
+  test('ink tags and date phrases are marked; pieces stay plain text', () => {
+    const text = 'Buy #red milk #sky tomorrow <b>';
+    const marks = buildComposerMarks(text, { inkCount: 8, now });
+    expect(marks.map((m) => [m.kind, text.slice(m.start, m.end), m.color ?? null])).toEqual([
+      ['ink', '#red', '#FF6B6B'],
+      ['ink', '#sky', '#38BDF8'],
+      ['date', 'tomorrow', null],
+    ]);
+    const segments = segmentComposerText(text, marks);
+    expect(segments.map((s) => s.text).join('')).toBe(text);
+    expect(segments.at(-1)).toEqual({ text: ' <b>', mark: null });
+  });
+
+  test('an ink out of reach is not marked; the typed token takes the active suggestion', () => {
+    const text = 'Call #blue #fo';
+    const query = findInkQuery(text, text.length);
+    const marks = buildComposerMarks(text, {
+      inkCount: 4,
+      now,
+      activeQuery: query,
+      activeSuggestionInk: 'forest',
+    });
+    expect(marks.map((m) => text.slice(m.start, m.end))).toEqual(['#fo']);
+  });
+
+  test('overlapping marks are cut where the earlier one ends', () => {
+    const segments = segmentComposerText('abcdef', [
+      { kind: 'ink', start: 0, end: 4, color: '#000000' },
+      { kind: 'date', start: 2, end: 6 },
+      { kind: 'date', start: 3, end: 4 },
+    ]);
+    expect(segments.map((s) => [s.text, s.mark?.kind ?? null])).toEqual([
+      ['abcd', 'ink'],
+      ['ef', 'date'],
+    ]);
+  });
+});

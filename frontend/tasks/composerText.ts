@@ -1,0 +1,207 @@
+/**
+ * The composer's text logic: the "#" query under the caret, taking a chosen ink
+ * out of the text, the repeat phrases, the highlight marks and the parse on submit.
+ */
+import { extractInkTag, INKS_BY_ID, resolveInkId, type InkCount } from '$ink/inks';
+import { buildCustomRecurrence } from './recurrence';
+import { findNaturalDates, parseNaturalDate, removeTextSpan } from './naturalDates';
+import type { InkFilter } from '$ink/dragState';
+
+export interface InkQuery {
+  start: number;
+  end: number;
+  caret: number;
+  query: string;
+}
+
+/** The "#" token the caret is in, or null. */
+export function findInkQuery(text: string, caret: number): InkQuery | null {
+  if (!(caret > 0)) return null;
+  const hash = text.lastIndexOf('#', caret - 1);
+  if (hash < 0) return null;
+  if (hash > 0 && !/\s/.test(text[hash - 1])) return null;
+  const rest = text.slice(hash + 1);
+  const blank = rest.search(/\s/);
+  const end = blank < 0 ? text.length : hash + 1 + blank;
+  if (caret > end) return null;
+  return { start: hash, end, caret, query: text.slice(hash + 1, caret) };
+}
+
+/** The text without the query's token, and where the caret goes afterwards. */
+export function removeInkToken(text: string, query: InkQuery): { text: string; caret: number } {
+  const before = text.slice(0, query.start);
+  const after = text.slice(query.end);
+  const joiner = before && after && !/\s$/.test(before) && !/^\s/.test(after) ? ' ' : '';
+  const next = `${before}${joiner}${after}`.replace(/\s{2,}/g, ' ').replace(/^\s+/, '');
+  return { text: next, caret: Math.min(before.length, next.length) };
+}
+
+export interface RecurrenceMatch {
+  recurrence: string;
+  start: number;
+  end: number;
+}
+
+const RECURRENCE_RULES: readonly [RegExp, (match: RegExpExecArray) => string][] = [
+  [/\b(?:every\s+days?|daily)\b/i, () => 'daily'],
+  [/\b(?:every\s+week(?:day)?s|weekdays?)\b/i, () => 'weekdays'],
+  [/\b(?:every\s+week|weekly)\b/i, () => 'weekly'],
+  [/\b(?:biweekly|fortnight)\b/i, () => buildCustomRecurrence('week', 2)],
+  [/\b(?:every\s+month|monthly)\b/i, () => 'monthly'],
+  [/\b(?:every\s+year|yearly|annually)\b/i, () => 'yearly'],
+  [
+    /\bevery\s+other\s+(day|week|month)s?\b/i,
+    (match) => buildCustomRecurrence(match[1].toLowerCase() as 'day' | 'week' | 'month', 2),
+  ],
+  [
+    /\bevery\s+(\d+(?:\.\d+)?)\s*(day|week|month)s?\b/i,
+    (match) =>
+      buildCustomRecurrence(
+        match[2].toLowerCase() as 'day' | 'week' | 'month',
+        Math.max(1, Math.round(Number(match[1]))),
+      ),
+  ],
+];
+
+/** The first repeat phrase rule that matches, with where its words stand. */
+export function findRecurrencePhrase(text: string): RecurrenceMatch | null {
+  for (const [pattern, recurrence] of RECURRENCE_RULES) {
+    const match = pattern.exec(text);
+    if (match) {
+      return {
+        recurrence: recurrence(match),
+        start: match.index,
+        end: match.index + match[0].length,
+      };
+    }
+  }
+  return null;
+}
+
+export function detectRecurrencePhrase(text: string): string {
+  return findRecurrencePhrase(text)?.recurrence ?? 'none';
+}
+
+export interface ComposerDraft {
+  title: string;
+  ink: string | null;
+  dueDate: string | null;
+  recurrence: string;
+}
+
+/**
+ * What a submitted text becomes. The repeat phrase is read on the text before the date
+ * phrase comes out; when the date phrase overlaps it, both leave the title together.
+ */
+export function parseComposerText(
+  text: string,
+  options: {
+    inkCount?: number | null;
+    inkFilter?: InkFilter;
+    chosenInk?: string | null;
+    now?: Date;
+  },
+): ComposerDraft | null {
+  const trimmed = text.trim();
+  if (!trimmed) return null;
+  const now = options.now ?? new Date();
+  const filter = options.inkFilter ?? 'all';
+  const filterInk = filter !== 'all' && filter !== 'none' ? filter : null;
+  const count: InkCount = options.inkCount ?? null;
+
+  const tag = extractInkTag(trimmed, count);
+  let title = tag.cleanedText ? tag.cleanedText : trimmed;
+  const ink = options.chosenInk ?? tag.inkId ?? filterInk ?? null;
+
+  const repeat = findRecurrencePhrase(title);
+  let dueDate: string | null = null;
+  const parsed = parseNaturalDate(title, now);
+  if (parsed) {
+    dueDate = parsed.isoDate;
+    const span = findNaturalDates(title, now).find(
+      (candidate) => candidate.raw === parsed.raw && candidate.isoDate === parsed.isoDate,
+    );
+    if (span && repeat && span.start < repeat.end && span.end > repeat.start) {
+      title = removeTextSpan(
+        title,
+        Math.min(span.start, repeat.start),
+        Math.max(span.end, repeat.end),
+      );
+    } else {
+      title = parsed.cleanedText;
+    }
+  }
+  return { title, ink, dueDate, recurrence: repeat?.recurrence ?? 'none' };
+}
+
+export interface ComposerMark {
+  kind: 'ink' | 'date';
+  start: number;
+  end: number;
+  color?: string;
+}
+
+export interface ComposerSegment {
+  text: string;
+  mark: ComposerMark | null;
+}
+
+const TAG_PATTERN = /(?<=^|\s)#[A-Za-z][A-Za-z0-9_-]*/g;
+
+/** The marks of the highlight overlay, ordered as they are drawn. */
+export function buildComposerMarks(
+  text: string,
+  options: {
+    inkCount?: number | null;
+    now?: Date;
+    activeQuery?: InkQuery | null;
+    activeSuggestionInk?: string | null;
+  },
+): ComposerMark[] {
+  const marks: ComposerMark[] = [];
+  for (const match of text.matchAll(TAG_PATTERN)) {
+    const inkId = resolveInkId(match[0].slice(1), options.inkCount ?? null);
+    const swatch = inkId ? INKS_BY_ID[inkId]?.swatch : undefined;
+    if (swatch) {
+      marks.push({
+        kind: 'ink',
+        start: match.index,
+        end: match.index + match[0].length,
+        color: swatch,
+      });
+    }
+  }
+  const query = options.activeQuery;
+  const suggestionSwatch = options.activeSuggestionInk
+    ? INKS_BY_ID[options.activeSuggestionInk]?.swatch
+    : undefined;
+  if (query && suggestionSwatch) {
+    marks.push({ kind: 'ink', start: query.start, end: query.end, color: suggestionSwatch });
+  }
+  for (const span of findNaturalDates(text, options.now ?? new Date())) {
+    marks.push({ kind: 'date', start: span.start, end: span.end });
+  }
+  return marks.sort(
+    (a, b) =>
+      a.start - b.start || (a.kind === b.kind ? 0 : a.kind === 'ink' ? -1 : 1) || a.end - b.end,
+  );
+}
+
+/** Cuts the text into plain and marked pieces; the overlay draws each piece as a text node. */
+export function segmentComposerText(
+  text: string,
+  marks: readonly ComposerMark[],
+): ComposerSegment[] {
+  const segments: ComposerSegment[] = [];
+  let position = 0;
+  for (const mark of marks) {
+    if (mark.end <= position) continue;
+    const from = Math.max(mark.start, position);
+    if (from > position) segments.push({ text: text.slice(position, from), mark: null });
+    const to = Math.min(mark.end, text.length);
+    if (to > from) segments.push({ text: text.slice(from, to), mark });
+    position = Math.max(position, to);
+  }
+  if (position < text.length) segments.push({ text: text.slice(position), mark: null });
+  return segments;
+}

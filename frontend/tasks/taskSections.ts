@@ -1,0 +1,105 @@
+/** The task list's sections by due state, the ink filter and the reorder of undated tasks. */
+import type { ClientTask } from './types';
+import { parseDue, startOfLocalDay, startOfNextLocalDay } from './dueDisplay';
+import type { InkFilter } from '$ink/dragState';
+
+export type TaskSectionKey = 'overdue' | 'today' | 'upcoming' | 'no-date' | 'completed';
+
+export interface TaskSection {
+  key: TaskSectionKey;
+  title: string;
+  accent: string;
+  tasks: ClientTask[];
+}
+
+export const TASK_SECTIONS: readonly Omit<TaskSection, 'tasks'>[] = Object.freeze([
+  { key: 'overdue', title: 'Overdue', accent: 'var(--due-color-overdue)' },
+  { key: 'today', title: 'Due Today', accent: 'var(--due-color-today)' },
+  { key: 'upcoming', title: 'Upcoming', accent: 'var(--due-color-upcoming)' },
+  { key: 'no-date', title: 'No Date', accent: 'var(--due-color-none)' },
+  { key: 'completed', title: 'Completed', accent: 'var(--due-color-completed)' },
+]);
+
+export function filterTasksByInk<T extends Pick<ClientTask, 'ink'>>(
+  tasks: readonly T[],
+  filter: InkFilter,
+): T[] {
+  if (filter === 'all') return tasks.slice();
+  if (filter === 'none') return tasks.filter((task) => task.ink === null || task.ink === undefined);
+  return tasks.filter((task) => task.ink === filter);
+}
+
+export function sectionForTask(
+  task: Pick<ClientTask, 'isCompleted' | 'dueDate'>,
+  now: Date,
+  hideCompleted = false,
+): TaskSectionKey | null {
+  if (task.isCompleted) return hideCompleted ? null : 'completed';
+  const due = parseDue(task.dueDate);
+  if (!due) return 'no-date';
+  const dueMs = due.getTime();
+  if (dueMs < startOfLocalDay(now).getTime()) return 'overdue';
+  if (dueMs < startOfNextLocalDay(now).getTime()) return 'today';
+  return 'upcoming';
+}
+
+export function groupTasksIntoSections(
+  tasks: readonly ClientTask[],
+  now: Date,
+  hideCompleted = false,
+): TaskSection[] {
+  const sections = TASK_SECTIONS.map((section) => ({ ...section, tasks: [] as ClientTask[] }));
+  const byKey = new Map(sections.map((section) => [section.key, section]));
+  for (const task of tasks) {
+    const key = sectionForTask(task, now, hideCompleted);
+    if (key) byKey.get(key)!.tasks.push(task);
+  }
+  return sections.filter((section) => section.tasks.length > 0);
+}
+
+export function taskCountLabel(count: number): string {
+  return count === 1 ? '1 task' : `${count} tasks`;
+}
+
+/** An open task without a usable due date: the only kind the user may reorder. */
+export function isReorderable(task: Pick<ClientTask, 'isCompleted' | 'dueDate'>): boolean {
+  return !task.isCompleted && parseDue(task.dueDate) === null;
+}
+
+/**
+ * The new order of the section's undated open tasks after dropping `draggedId` on
+ * `targetId` (before it), or on the drop zone (null: at the end). Null when nothing changes.
+ */
+export function handleReorderDrop(
+  draggedId: string | null,
+  targetId: string | null,
+  sectionTasks: readonly Pick<ClientTask, 'id' | 'isCompleted' | 'dueDate'>[],
+): string[] | null {
+  if (!draggedId) return null;
+  const candidates = sectionTasks.filter(isReorderable).map((task) => task.id);
+  if (!candidates.includes(draggedId) || targetId === draggedId) return null;
+  const rest = candidates.filter((id) => id !== draggedId);
+  const targetIndex = targetId === null ? -1 : rest.indexOf(targetId);
+  const insertAt = targetIndex >= 0 ? targetIndex : rest.length;
+  const next = [...rest.slice(0, insertAt), draggedId, ...rest.slice(insertAt)];
+  return next.every((id, index) => id === candidates[index]) ? null : next;
+}
+
+/**
+ * Spreads a new order of the visible undated tasks over every open undated task of the
+ * store: tasks hidden by the ink filter keep their slots, visible ones fill theirs in the
+ * new order. Numbering the whole list avoids equal sort keys between hidden and shown tasks.
+ */
+export function mergeReorderIntoAll(
+  allTasks: readonly Pick<ClientTask, 'id' | 'isCompleted' | 'dueDate'>[],
+  visibleOrder: readonly string[],
+): string[] {
+  const visible = new Set(visibleOrder);
+  const queue = visibleOrder.slice();
+  const merged: string[] = [];
+  for (const task of allTasks) {
+    if (!isReorderable(task)) continue;
+    merged.push(visible.has(task.id) ? (queue.shift() ?? task.id) : task.id);
+  }
+  return merged;
+}
