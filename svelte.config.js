@@ -22,6 +22,7 @@ const config = {
     },
     alias: {
       $shell: 'frontend/shell',
+      $board: 'frontend/board',
       $tasks: 'frontend/tasks',
       $ink: 'frontend/ink',
       $scribble: 'frontend/scribble',

@@ -18,7 +18,7 @@ export interface DueDisplay {
   secondaryText: string | null;
   metaText: string;
   dueText: string;
-  timeline: TimelineProgress & { state: TimelineProgress['state'] | 'warning' };
+  timeline: Omit<TimelineProgress, 'state'> & { state: TimelineProgress['state'] | 'warning' };
 }
 
 const DAY_MS = 86_400_000;
@@ -134,7 +134,10 @@ export function computeDueDisplay(
       dueText = `Due ${fullDue}`;
     } else {
       dueState = 'upcoming';
-      const daysAhead = Math.ceil((dueMs - nowMs) / DAY_MS);
+      // Calendar days, not 24-hour periods: tomorrow at 17:00 reads "Tomorrow" at 14:00 today.
+      const daysAhead = Math.round(
+        (startOfLocalDay(due).getTime() - startOfLocalDay(now).getTime()) / DAY_MS,
+      );
       if (daysAhead <= 1) primaryText = 'Tomorrow';
       else if (daysAhead <= 7) primaryText = formatWeekday(due, locale);
       else primaryText = formatShortDate(due, locale);
