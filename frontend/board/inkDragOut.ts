@@ -10,6 +10,7 @@ import {
   clearActiveInkDrag,
   getActiveInk,
   getActiveInkOrigin,
+  getActiveInkPointer,
   isInsideInkTarget,
 } from '$ink/dragState';
 import { showToast } from '$shell/toast';
@@ -50,7 +51,8 @@ export function installInkDragOut(tasks: Readable<ClientTask[]>): () => void {
   };
   const onPointerEnd = (event: PointerEvent) => {
     const taskId = draggedTaskId();
-    if (!taskId) return;
+    // A platform drag cancels the pointer as it starts; its end comes as a drop instead.
+    if (!taskId || getActiveInkPointer() === -1) return;
     const under = document.elementFromPoint(event.clientX, event.clientY);
     if (isInsideInkTarget(under)) return;
     void removeDraggedTaskInk(taskId, get(tasks));

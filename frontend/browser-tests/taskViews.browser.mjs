@@ -474,7 +474,7 @@ describe('screens at 400×600', () => {
       await addByComposer(page, 'Overdue report #red Mar 2 at 9am');
       await addByComposer(page, 'Team sync #teal today at 16:30');
       await addByComposer(page, 'Dentist friday at 10am');
-      await addByComposer(page, 'Groceries #violet');
+      await addByComposer(page, '#violet Groceries');
       await addByComposer(page, 'Read a chapter every day');
       await addByComposer(page, 'Old chore');
       await card(page, 'Old chore').locator('.task-card__checkbox').click();

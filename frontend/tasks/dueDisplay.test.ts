@@ -31,7 +31,11 @@ describe('meta text', () => {
     ['three days late', { dueDate: at(2, 10, 0, 3, 2029) }, '3 days late'],
     ['today 14:00', { dueDate: at(5, 14, 0, 3, 2029) }, 'Today · 14:00'],
     ['tomorrow 09:00', { dueDate: at(6, 9, 0, 3, 2029) }, 'Tomorrow · 09:00'],
-    ['tomorrow 13:00, more than 24 hours ahead', { dueDate: at(6, 13, 0, 3, 2029) }, 'Tomorrow · 13:00'],
+    [
+      'tomorrow 13:00, more than 24 hours ahead',
+      { dueDate: at(6, 13, 0, 3, 2029) },
+      'Tomorrow · 13:00',
+    ],
     ['Sunday 23:00, six calendar days ahead', { dueDate: at(11, 23, 0, 3, 2029) }, 'Sun · 23:00'],
     ['Monday week, seven days ahead', { dueDate: at(12, 9, 0, 3, 2029) }, 'Mon · 09:00'],
     ['eight days ahead', { dueDate: at(13, 9, 0, 3, 2029) }, 'Mar 13 · 09:00'],
