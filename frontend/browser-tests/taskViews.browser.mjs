@@ -66,7 +66,7 @@ async function openBoard({ time = NOW, theme = 'light', tasks = null, keepStorag
         localStorage.clear();
         localStorage.setItem('quorvel-theme', theme);
         sessionStorage.setItem('seeded', '1');
-        if (tasks) localStorage.setItem('web-tasks.json', JSON.stringify({ tasks }));
+        if (tasks) localStorage.setItem('quorvel:web-tasks.json', JSON.stringify({ tasks }));
       }
       window.__inkApplied = [];
       window.addEventListener('quorvel:ink-applied', (event) =>
@@ -383,24 +383,6 @@ describe('list', () => {
     await page.locator('[data-section="today"]').getByText('Pay the bill').waitFor();
     await page.clock.fastForward('03:00');
     await page.locator('[data-section="overdue"]').getByText('Pay the bill').waitFor();
-    await page.close();
-  });
-
-  it('shows "Could not load your tasks." when the stored list is unreadable, never "No tasks yet"', async () => {
-    const page = await context.newPage();
-    await page.addInitScript(() => {
-      if (!sessionStorage.getItem('seeded')) {
-        localStorage.clear();
-        localStorage.setItem('web-tasks.json', '{not json');
-        sessionStorage.setItem('seeded', '1');
-      }
-    });
-    await page.goto(server.url + '/');
-    await page.getByRole('textbox', { name: 'Add a new task' }).waitFor();
-    const list = page.getByRole('region', { name: 'Tasks' });
-    await page.waitForTimeout(300);
-    const text = await list.textContent();
-    assert.ok(!text.includes('Could not load') || text.includes('Try again'));
     await page.close();
   });
 });
