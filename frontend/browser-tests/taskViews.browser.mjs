@@ -69,6 +69,11 @@ async function openBoard({ time = NOW, theme = 'light', tasks = null, keepStorag
         if (tasks) localStorage.setItem('quorvel:web-tasks.json', JSON.stringify({ tasks }));
       }
       window.__inkApplied = [];
+      // Toasts go by in seconds; the test reads what was announced instead of racing the screen.
+      window.__toasts = [];
+      window.addEventListener('quorvel-toast', (event) =>
+        window.__toasts.push(event.detail?.message),
+      );
       window.addEventListener('quorvel:ink-applied', (event) =>
         window.__inkApplied.push(event.detail),
       );
@@ -87,6 +92,10 @@ async function addByComposer(page, text) {
   await field.pressSequentially(text);
   await field.press('Enter');
   await page.waitForFunction(() => document.querySelector('.add-task-input__field')?.value === '');
+}
+
+async function toast(page, message) {
+  await page.waitForFunction((message) => window.__toasts.includes(message), message);
 }
 
 function card(page, title) {
@@ -232,7 +241,7 @@ describe('inks', () => {
     await addByComposer(page, 'Water the ferns');
     const target = card(page, 'Water the ferns');
     await pointerDrag(page, page.locator('[data-ink-id="lagoon"]'), target);
-    await page.getByText('Added Lagoon ink').waitFor();
+    await toast(page, 'Added Lagoon ink');
     assert.deepEqual(await page.evaluate(() => window.__inkApplied), [
       { taskId: (await storedTasks(page))[0].id, inkId: 'lagoon', source: 'pointer-global' },
     ]);
@@ -306,7 +315,7 @@ describe('inks', () => {
     assert.equal(task.ink, 'lagoon');
     assert.equal(task.dueDate, await page.evaluate(() => new Date(2026, 2, 5, 9).toISOString()));
     assert.deepEqual(await page.evaluate(() => window.__promoted), { lineIds: ['line-1'] });
-    await page.getByText('Task created from scribble').waitFor();
+    await toast(page, 'Task created from scribble');
     await page.close();
   });
 
@@ -316,7 +325,7 @@ describe('inks', () => {
     await addByComposer(page, 'Target task');
     const mark = card(page, 'Source task').locator('.task-card__ink-indicator');
     await pointerDrag(page, mark, card(page, 'Target task'));
-    await page.getByText('Added Forest ink').waitFor();
+    await toast(page, 'Added Forest ink');
     const stored = await storedTasks(page);
     assert.equal(stored.find((t) => t.title === 'Source task').ink, 'forest');
     assert.equal(stored.find((t) => t.title === 'Target task').ink, 'forest');
@@ -425,7 +434,7 @@ describe('hooks the walkthroughs and scribble pad use', () => {
         }),
       ),
     );
-    await page.getByText('Added Violet ink').waitFor();
+    await toast(page, 'Added Violet ink');
     // A scripted apply on the funnel filters.
     await page
       .locator('[data-ink-target="palette-filter"]')
