@@ -59,7 +59,7 @@ async function loadTime(context, url, tasks) {
     },
     { payload: JSON.stringify({ tasks }), expected: tasks.length },
   );
-  await page.goto(url);
+  await page.goto(url, { waitUntil: 'commit', timeout: 0 });
   const time = await page.evaluate(() => window.__renderDone);
   return { page, time };
 }
