@@ -157,4 +157,32 @@ describe('the task store in a plain browser', () => {
     );
     assert.deepEqual(state, { entry: raw, titles: ['Only in memory'] });
   });
+
+  it('leaves one coalesced entry per task in the queue of an unconfigured build', async () => {
+    const { page } = await openApp();
+    const ids = await page.evaluate(async () => {
+      const store = window.__QUORVEL_TASK_STORE__;
+      const a = await store.addTask('A');
+      const b = await store.addTask('B');
+      await store.updateTaskTitle(a.id, 'A2');
+      await store.setTaskInk(a.id, 'sky');
+      await store.toggleComplete(b.id);
+      await store.toggleComplete(b.id);
+      const c = await store.addTask('C');
+      await store.deleteTask(c.id);
+      return { a: a.id, b: b.id, c: c.id };
+    });
+    const queue = await page.evaluate(
+      () => JSON.parse(localStorage.getItem('quorvel:task-mutations.json')).mutations,
+    );
+    assert.deepEqual(
+      queue.map((entry) => [entry.type, entry.task?.id ?? entry.id, entry.task?.title]),
+      [
+        ['upsert', ids.a, 'A2'],
+        ['upsert', ids.b, 'B'],
+        ['delete', ids.c, undefined],
+      ],
+    );
+    assert.equal(queue[0].task.ink, 'sky');
+  });
 });

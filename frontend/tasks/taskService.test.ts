@@ -1,5 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type FakeShell } from '$shell/testing/fakeShell';
+import {
+  fakeStorePlugin,
+  installFakeShell,
+  type CommandHandler,
+  type FakeShell,
+} from '$shell/testing/fakeShell';
 import { TOAST_EVENT } from '$shell/toast';
 import type { ClientTask } from './types';
 
@@ -12,6 +17,37 @@ const ID_B = '6f1e2d3c-4b5a-4968-8776-fedcba987654';
 
 let service: Service;
 let shell: FakeShell | null = null;
+let storeFiles: Record<string, Record<string, unknown>> = {};
+
+/** A stand-in shell with a store plug-in (the queues live there) and the given commands. */
+function installShell(handlers: Record<string, CommandHandler>): FakeShell {
+  storeFiles = {};
+  return installFakeShell({ ...fakeStorePlugin(storeFiles).handlers, ...handlers });
+}
+
+/** The native commands called, without the store plug-in's. */
+function commands(fake: FakeShell) {
+  return fake.calls.filter((call) => !call.cmd.startsWith('plugin:'));
+}
+
+function queued(): unknown[] {
+  const entry = localStorage.getItem('quorvel:task-mutations.json');
+  return entry ? (JSON.parse(entry) as { mutations: unknown[] }).mutations : [];
+}
+
+/** Imports the service again with parts of the hosted-backend modules replaced. */
+async function withRemote(
+  adapter: Record<string, unknown> = {},
+  guard: Record<string, unknown> = {},
+): Promise<void> {
+  vi.resetModules();
+  vi.doMock('$sync/supabaseTaskAdapter', async (original) => ({
+    ...(await original<object>()),
+    ...adapter,
+  }));
+  vi.doMock('$sync/remoteSync', async (original) => ({ ...(await original<object>()), ...guard }));
+  service = await import('./taskService');
+}
 
 function stored(): unknown[] {
   return (JSON.parse(localStorage.getItem(ENTRY) ?? '{}') as { tasks?: unknown[] }).tasks ?? [];
@@ -41,12 +77,16 @@ beforeEach(async () => {
   vi.setSystemTime(NOW);
   vi.resetModules();
   localStorage.clear();
+  // An unconfigured build warns on every remote step; tests that care read the spy.
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
   service = await import('./taskService');
 });
 
 afterEach(() => {
   shell?.uninstall();
   shell = null;
+  vi.doUnmock('$sync/supabaseTaskAdapter');
+  vi.doUnmock('$sync/remoteSync');
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
@@ -223,11 +263,19 @@ describe('browser branch', () => {
     expect(localStorage.getItem(ENTRY)).toBe(before);
   });
 
-  it('clearing everything leaves an empty list', async () => {
+  it('clearing without a hosted backend empties the list and keeps a clear queued', async () => {
     seed([task()]);
+    localStorage.setItem(
+      'quorvel:scribble-mutations.json',
+      JSON.stringify({ mutations: [{ content: 'x', updatedAt: NOW.toISOString() }] }),
+    );
     vi.spyOn(console, 'info').mockImplementation(() => {});
-    await expect(service.resetTasksEverywhere()).resolves.toEqual({ remoteCleared: true });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await expect(service.resetTasksEverywhere()).resolves.toEqual({ remoteCleared: false });
     expect(stored()).toEqual([]);
+    expect(queued()).toEqual([{ type: 'clear', queuedAt: NOW.toISOString() }]);
+    expect(localStorage.getItem('quorvel:scribble-mutations.json')).toContain('"content":"x"');
+    expect(warn.mock.calls[0][0]).toBe('[taskService] failed to clear remote tasks');
   });
 });
 
@@ -352,12 +400,12 @@ describe('shell branch', () => {
   }
 
   it('creates through the command with the argument keys in order', async () => {
-    shell = installFakeShell({
+    shell = installShell({
       create_task_command: (args) => record({ title: args.title, due_date: args.dueDate }),
       log_debug_command: () => null,
     });
     const created = await service.taskService.createTask('Call', '2026-03-05T08:00:00.000Z');
-    expect(shell.calls.map((call) => call.cmd)).toEqual([
+    expect(commands(shell).map((call) => call.cmd)).toEqual([
       'log_debug_command',
       'create_task_command',
     ]);
@@ -389,7 +437,7 @@ describe('shell branch', () => {
     },
   ])('completing a daily task due $name reschedules it', async ({ now, due, next }) => {
     vi.setSystemTime(now);
-    shell = installFakeShell({
+    shell = installShell({
       toggle_task_completion_command: () =>
         record({ is_completed: true, due_date: due.toISOString(), recurrence: 'daily' }),
       reschedule_recurring_task_command: (args) =>
@@ -403,16 +451,16 @@ describe('shell branch', () => {
   });
 
   it('reopening a repeating task sends only the toggle', async () => {
-    shell = installFakeShell({
+    shell = installShell({
       toggle_task_completion_command: () => record({ recurrence: 'weekly' }),
     });
     const result = await service.taskService.toggleTaskCompletion(ID_A);
-    expect(shell.calls.map((call) => call.cmd)).toEqual(['toggle_task_completion_command']);
+    expect(commands(shell).map((call) => call.cmd)).toEqual(['toggle_task_completion_command']);
     expect(result.completedAt).toBeNull();
   });
 
   it('a one-off task completed without a stamp gets the current instant', async () => {
-    shell = installFakeShell({
+    shell = installShell({
       toggle_task_completion_command: () => record({ is_completed: true, completed_at: null }),
     });
     const result = await service.taskService.toggleTaskCompletion(ID_A);
@@ -420,7 +468,7 @@ describe('shell branch', () => {
   });
 
   it('a failing reschedule rejects with the native text', async () => {
-    shell = installFakeShell({
+    shell = installShell({
       toggle_task_completion_command: () => record({ is_completed: true, recurrence: 'daily' }),
       reschedule_recurring_task_command: () => {
         throw new Error('failed to update task: disk I/O error');
@@ -432,7 +480,7 @@ describe('shell branch', () => {
   });
 
   it('replaces the native cache with normalised records', async () => {
-    shell = installFakeShell({ replace_task_cache_command: () => null });
+    shell = installShell({ replace_task_cache_command: () => null });
     await service.taskService.replaceLocalTaskCache([task({ ink: '  ', sortOrder: NaN })]);
     expect(shell.callsOf('replace_task_cache_command')[0]).toEqual({
       tasks: [
@@ -452,7 +500,7 @@ describe('shell branch', () => {
   });
 
   it('a failed cache write is logged, not thrown', async () => {
-    shell = installFakeShell({
+    shell = installShell({
       replace_task_cache_command: () => {
         throw new Error('failed to replace tasks: locked');
       },
@@ -465,21 +513,40 @@ describe('shell branch', () => {
     );
   });
 
-  it('clears the tasks, then the queue files', async () => {
-    shell = installFakeShell({
+  it('clears the tasks here and remotely, then the queue files and both queues', async () => {
+    const clearRemoteTasks = vi.fn(async () => {});
+    await withRemote({ clearRemoteTasks });
+    shell = installShell({
       clear_tasks_command: () => null,
       clear_mutation_queues_command: () => null,
     });
+    storeFiles['task-mutations.json'] = {
+      mutations: [{ type: 'delete', id: ID_A, queuedAt: 'x' }],
+    };
+    storeFiles['scribble-mutations.json'] = { mutations: [{ content: 'c', updatedAt: 'x' }] };
     vi.spyOn(console, 'info').mockImplementation(() => {});
     await expect(service.resetTasksEverywhere()).resolves.toEqual({ remoteCleared: true });
-    expect(shell.calls.map((call) => call.cmd)).toEqual([
+    expect(clearRemoteTasks).toHaveBeenCalledTimes(1);
+    expect(commands(shell).map((call) => call.cmd)).toEqual([
       'clear_tasks_command',
       'clear_mutation_queues_command',
+    ]);
+    expect(storeFiles['task-mutations.json'].mutations).toEqual([]);
+    expect(storeFiles['scribble-mutations.json'].mutations).toEqual([]);
+  });
+
+  it('without a hosted backend keeps the queue files and queues the clear', async () => {
+    shell = installShell({ clear_tasks_command: () => null });
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    await expect(service.resetTasksEverywhere()).resolves.toEqual({ remoteCleared: false });
+    expect(commands(shell).map((call) => call.cmd)).toEqual(['clear_tasks_command']);
+    expect(storeFiles['task-mutations.json'].mutations).toEqual([
+      { type: 'clear', queuedAt: NOW.toISOString() },
     ]);
   });
 
   it('a failed local clear rejects and keeps the queue files', async () => {
-    shell = installFakeShell({
+    shell = installShell({
       clear_tasks_command: () => {
         throw new Error('failed to clear tasks: busy');
       },
@@ -492,7 +559,7 @@ describe('shell branch', () => {
   });
 
   it('passes every one-task command its keys', async () => {
-    shell = installFakeShell({
+    shell = installShell({
       update_task_title_command: () => record(),
       update_task_recurrence_command: () => record(),
       update_task_ink_command: () => record(),
@@ -518,7 +585,7 @@ describe('shell branch', () => {
       ID_B,
     ]);
     expect(await service.taskService.getTasks()).toHaveLength(1);
-    expect(shell.calls.map((call) => [call.cmd, call.args])).toEqual([
+    expect(commands(shell).map((call) => [call.cmd, call.args])).toEqual([
       ['update_task_title_command', { id: ID_A, title: 'T' }],
       ['update_task_recurrence_command', { id: ID_A, recurrence: 'none' }],
       ['update_task_ink_command', { id: ID_A, ink: null }],
@@ -531,5 +598,155 @@ describe('shell branch', () => {
       ['import_tasks_command', {}],
       ['get_tasks', {}],
     ]);
+  });
+});
+
+describe('hand-off to the hosted backend', () => {
+  it('an unconfigured build leaves one coalesced entry per task in the queue', async () => {
+    const a = await service.taskService.createTask('A');
+    const b = await service.taskService.createTask('B');
+    const renamed = await service.taskService.updateTaskTitle(a.id, 'A2');
+    await service.taskService.deleteTask(b.id);
+    await service.taskService.updateTaskSortOrder([a.id]);
+    expect(queued()).toEqual([
+      { type: 'upsert', task: renamed, queuedAt: NOW.toISOString() },
+      { type: 'delete', id: b.id, queuedAt: NOW.toISOString() },
+      { type: 'sort', ids: [a.id], queuedAt: NOW.toISOString() },
+    ]);
+  });
+
+  it('while remote sync is suppressed nothing is sent or queued', async () => {
+    const flags = globalThis as { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: boolean };
+    flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__ = true;
+    try {
+      await service.taskService.createTask('Demo');
+      expect(queued()).toEqual([]);
+    } finally {
+      delete flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__;
+    }
+  });
+
+  it('a change the hosted backend takes is not queued', async () => {
+    const upsertRemoteTask = vi.fn(async () => {});
+    await withRemote({ upsertRemoteTask });
+    const created = await service.taskService.createTask('Sent');
+    expect(upsertRemoteTask).toHaveBeenCalledWith(created);
+    expect(queued()).toEqual([]);
+  });
+
+  it('a native failure hands nothing off', async () => {
+    shell = installShell({
+      update_task_title_command: () => {
+        throw new Error('failed to update task: no such task');
+      },
+    });
+    await expect(service.taskService.updateTaskTitle(ID_A, 'x')).rejects.toBe(
+      'failed to update task: no such task',
+    );
+    expect(storeFiles['task-mutations.json']).toBeUndefined();
+  });
+
+  it('an import queues a replaceAll of the imported list', async () => {
+    shell = installShell({
+      import_tasks_command: () => [
+        {
+          id: ID_A,
+          title: 'I',
+          due_date: null,
+          is_completed: false,
+          created_at: '2026-03-01T10:00:00+00:00',
+          priority: 'next',
+        },
+      ],
+    });
+    const imported = await service.taskService.importTasks();
+    expect(storeFiles['task-mutations.json'].mutations).toEqual([
+      { type: 'replaceAll', tasks: imported, queuedAt: NOW.toISOString() },
+    ]);
+  });
+
+  it('a remote list replaces the local cache, normalised, without rows of invalid ids', async () => {
+    const remote = [task({ ink: '  ' }), task({ id: 'not-a-uuid' }), task({ id: ID_B })];
+    await withRemote({}, { fetchRemoteTasksAfterFlush: async () => remote });
+    shell = installShell({ replace_task_cache_command: () => null });
+    const listed = await service.taskService.getTasks();
+    expect(listed.map((entry) => entry.id)).toEqual([ID_A, ID_B]);
+    expect(listed[0].ink).toBeNull();
+    expect(commands(shell).map((call) => call.cmd)).toEqual(['replace_task_cache_command']);
+    const records = shell.callsOf('replace_task_cache_command')[0].tasks as { id: string }[];
+    expect(records.map((record) => record.id)).toEqual([ID_A, ID_B]);
+    expect(vi.mocked(console.warn)).toHaveBeenCalledWith(
+      '[taskService] Leaving out remote task with invalid id "not-a-uuid".',
+    );
+  });
+
+  it('an empty remote list empties the browser store', async () => {
+    seed([task()]);
+    await withRemote({}, { fetchRemoteTasksAfterFlush: async () => [] });
+    await expect(service.taskService.getTasks()).resolves.toEqual([]);
+    expect(stored()).toEqual([]);
+  });
+});
+
+describe('queue functions', () => {
+  const ID_C = '11111111-2222-4333-8444-555555555555';
+  const at = NOW.toISOString();
+
+  it.each([
+    { mutation: { type: 'upsert', task: task(), queuedAt: at }, valid: true, warning: null },
+    {
+      mutation: { type: 'upsert', task: task({ id: 'temp-1' }), queuedAt: at },
+      valid: false,
+      warning: '[taskService] Dropping queued upsert for invalid id "temp-1".',
+    },
+    {
+      mutation: { type: 'delete', id: 'x', queuedAt: at },
+      valid: false,
+      warning: '[taskService] Dropping queued delete for invalid id "x".',
+    },
+    { mutation: { type: 'sort', ids: [ID_A, ID_C], queuedAt: at }, valid: true, warning: null },
+    {
+      mutation: { type: 'sort', ids: [ID_A, 'bad', 'worse'], queuedAt: at },
+      valid: false,
+      warning: '[taskService] Dropping queued sort mutation due to invalid id "bad".',
+    },
+    {
+      mutation: { type: 'replaceAll', tasks: [task(), task({ id: 'nope' })], queuedAt: at },
+      valid: false,
+      warning: '[taskService] Dropping queued replaceAll mutation due to invalid id "nope".',
+    },
+    { mutation: { type: 'clear', queuedAt: at }, valid: true, warning: null },
+  ])('isValidQueuedMutation of $mutation.type is $valid', ({ mutation, valid, warning }) => {
+    const warn = vi.mocked(console.warn);
+    warn.mockClear();
+    expect(service.isValidQueuedMutation(mutation as never)).toBe(valid);
+    expect(warn.mock.calls.map((call) => call[0])).toEqual(warning ? [warning] : []);
+  });
+
+  it('getPendingTaskMutations drops an upsert of an invalid id and writes the rest back', async () => {
+    const keep = [
+      { type: 'delete', id: ID_B, queuedAt: at },
+      { type: 'upsert', task: task({ id: ID_C }), queuedAt: at },
+    ];
+    localStorage.setItem(
+      'quorvel:task-mutations.json',
+      JSON.stringify({
+        mutations: [
+          keep[0],
+          { type: 'upsert', task: task({ id: 'local-7' }), queuedAt: at },
+          keep[1],
+        ],
+      }),
+    );
+    await expect(service.getPendingTaskMutations()).resolves.toEqual(keep);
+    expect(queued()).toEqual(keep);
+  });
+
+  it('syncPendingTaskMutations rejects as the flush does', async () => {
+    await service.taskService.createTask('Queued');
+    await expect(service.syncPendingTaskMutations()).rejects.toThrow(
+      'Supabase environment variables are not configured',
+    );
+    expect(queued()).toHaveLength(1);
   });
 });

@@ -4,6 +4,27 @@ import { invokeCommand, isShellRuntime, tryInvokeCommand } from '$shell/shellBri
 import { openStore, type KeyValueStore } from '$shell/storeAdapter';
 import { SHELL_NAME } from '$shell/runtime/internals';
 import { showToast } from '$shell/toast';
+import {
+  fetchRemoteTasksAfterFlush,
+  flushPendingTaskMutations,
+  isRemoteSyncSuppressed,
+  runRemoteSync,
+} from '$sync/remoteSync';
+import {
+  clearRemoteTasks,
+  deleteRemoteTask,
+  replaceRemoteTasks,
+  updateRemoteSortOrder,
+  upsertRemoteTask,
+} from '$sync/supabaseTaskAdapter';
+import {
+  clearTaskMutationQueue,
+  enqueueTaskMutation,
+  readTaskMutationQueue,
+  writeTaskMutationQueue,
+  type TaskMutation,
+} from '$sync/taskSyncQueue';
+import { clearScribbleMutationQueue } from '$sync/scribbleSyncQueue';
 import { rollRecurringTask } from './recurrence';
 import type { ClientTask } from './types';
 
@@ -202,6 +223,35 @@ async function prependBrowserTask(build: (list: ClientTask[]) => ClientTask): Pr
 
 // --- Shared helpers ----------------------------------------------------------------------------
 
+/** Mirrors a changed task to the hosted backend, or queues it. */
+function handOffUpsert(task: ClientTask): Promise<void> {
+  return runRemoteSync(
+    () => upsertRemoteTask(task),
+    () => enqueueTaskMutation({ type: 'upsert', task }),
+  );
+}
+
+async function handedOff(task: ClientTask): Promise<ClientTask> {
+  await handOffUpsert(task);
+  return task;
+}
+
+/**
+ * The remote list as the local cache takes it: normalised, without rows whose id the native
+ * store would refuse (one such row must not cost the whole cache write).
+ */
+function acceptRemoteTasks(list: ClientTask[]): ClientTask[] {
+  const kept: ClientTask[] = [];
+  for (const task of list) {
+    if (typeof task?.id === 'string' && TASK_ID_PATTERN.test(task.id)) {
+      kept.push(normalizeClientTask(task));
+    } else {
+      console.warn(`${TAG} Leaving out remote task with invalid id "${String(task?.id)}".`);
+    }
+  }
+  return kept;
+}
+
 /** Writes a line to the native diagnostic log; never fails. */
 export async function logDebug(message: string): Promise<void> {
   await tryInvokeCommand('log_debug_command', { message });
@@ -227,6 +277,14 @@ export async function writeLocalTaskCache(list: ClientTask[]): Promise<void> {
 // --- Operations --------------------------------------------------------------------------------
 
 async function getTasks(): Promise<ClientTask[]> {
+  if (!isRemoteSyncSuppressed()) {
+    const remote = await fetchRemoteTasksAfterFlush();
+    if (remote !== undefined) {
+      const accepted = acceptRemoteTasks(remote);
+      await writeLocalTaskCache(accepted);
+      return accepted;
+    }
+  }
   if (isShellRuntime()) {
     const records = await invokeCommand<TaskRecord[]>('get_tasks');
     return records.map(toClientTask);
@@ -242,9 +300,11 @@ async function createTask(
 ): Promise<ClientTask> {
   if (isShellRuntime()) {
     void logDebug(`taskService.createTask dueDate=${dueDate ?? 'null'}`);
-    return invokeTask('create_task_command', { title, dueDate: dueDate ?? null, recurrence, ink });
+    return handedOff(
+      await invokeTask('create_task_command', { title, dueDate: dueDate ?? null, recurrence, ink }),
+    );
   }
-  return prependBrowserTask((list) => ({
+  const created = await prependBrowserTask((list) => ({
     id: createUuid(),
     title,
     dueDate: dueDate ?? null,
@@ -255,6 +315,7 @@ async function createTask(
     recurrence,
     ink,
   }));
+  return handedOff(created);
 }
 
 async function toggleTaskCompletion(id: string): Promise<ClientTask> {
@@ -264,11 +325,13 @@ async function toggleTaskCompletion(id: string): Promise<ClientTask> {
     const task: ClientTask = toggled.isCompleted
       ? { ...toggled, completedAt: toggled.completedAt ?? now.toISOString() }
       : { ...toggled, completedAt: null };
-    if (!task.isCompleted || task.recurrence === 'none') return task;
+    if (!task.isCompleted || task.recurrence === 'none') return handedOff(task);
     const rolled = rollRecurringTask(task, now);
-    return invokeTask('reschedule_recurring_task_command', { id, dueDate: rolled.dueDate });
+    return handedOff(
+      await invokeTask('reschedule_recurring_task_command', { id, dueDate: rolled.dueDate }),
+    );
   }
-  return updateBrowserTask(id, (task) => {
+  const toggled = await updateBrowserTask(id, (task) => {
     const now = new Date();
     const completed = !task.isCompleted;
     const flipped: ClientTask = {
@@ -278,47 +341,57 @@ async function toggleTaskCompletion(id: string): Promise<ClientTask> {
     };
     return completed ? rollRecurringTask(flipped, now) : flipped;
   });
+  return handedOff(toggled);
 }
 
 async function updateTaskTitle(id: string, title: string): Promise<ClientTask> {
-  if (isShellRuntime()) return invokeTask('update_task_title_command', { id, title });
-  return updateBrowserTask(id, (task) => ({ ...task, title }));
+  if (isShellRuntime())
+    return handedOff(await invokeTask('update_task_title_command', { id, title }));
+  return handedOff(await updateBrowserTask(id, (task) => ({ ...task, title })));
 }
 
 async function updateTaskRecurrence(id: string, recurrence: string | null): Promise<ClientTask> {
   const value = recurrence ?? 'none';
   if (isShellRuntime()) {
-    return invokeTask('update_task_recurrence_command', { id, recurrence: value });
+    return handedOff(await invokeTask('update_task_recurrence_command', { id, recurrence: value }));
   }
-  return updateBrowserTask(id, (task) => ({ ...task, recurrence: value }));
+  return handedOff(await updateBrowserTask(id, (task) => ({ ...task, recurrence: value })));
 }
 
 async function updateTaskInk(id: string, ink: string | null): Promise<ClientTask> {
-  if (isShellRuntime()) return invokeTask('update_task_ink_command', { id, ink: ink ?? null });
-  return updateBrowserTask(id, (task) => ({ ...task, ink: ink ?? null }));
+  if (isShellRuntime()) {
+    return handedOff(await invokeTask('update_task_ink_command', { id, ink: ink ?? null }));
+  }
+  return handedOff(await updateBrowserTask(id, (task) => ({ ...task, ink: ink ?? null })));
 }
 
 async function deleteTask(id: string): Promise<void> {
   if (isShellRuntime()) {
     await invokeCommand('delete_task_command', { id });
-    return;
+  } else {
+    const list = await readBrowserTasks();
+    if (!list.some((task) => task.id === id)) return;
+    await writeBrowserTasks(list.filter((task) => task.id !== id));
   }
-  const list = await readBrowserTasks();
-  if (!list.some((task) => task.id === id)) return;
-  await writeBrowserTasks(list.filter((task) => task.id !== id));
+  await runRemoteSync(
+    () => deleteRemoteTask(id),
+    () => enqueueTaskMutation({ type: 'delete', id }),
+  );
 }
 
 async function updateTaskDueDate(id: string, dueDate: string | null): Promise<ClientTask> {
   if (isShellRuntime()) {
     void logDebug(`taskService.updateTaskDueDate dueDate=${dueDate ?? 'null'}`);
-    return invokeTask('update_task_due_date_command', { id, dueDate: dueDate ?? null });
+    return handedOff(
+      await invokeTask('update_task_due_date_command', { id, dueDate: dueDate ?? null }),
+    );
   }
-  return updateBrowserTask(id, (task) => ({ ...task, dueDate: dueDate ?? null }));
+  return handedOff(await updateBrowserTask(id, (task) => ({ ...task, dueDate: dueDate ?? null })));
 }
 
 async function duplicateTask(id: string): Promise<ClientTask> {
-  if (isShellRuntime()) return invokeTask('duplicate_task_command', { id });
-  return prependBrowserTask((list) => {
+  if (isShellRuntime()) return handedOff(await invokeTask('duplicate_task_command', { id }));
+  const copy = await prependBrowserTask((list) => {
     const source = list.find((task) => task.id === id);
     if (!source) throw notFound(id);
     return {
@@ -330,6 +403,7 @@ async function duplicateTask(id: string): Promise<ClientTask> {
       sortOrder: nextBrowserSortOrder(list),
     };
   });
+  return handedOff(copy);
 }
 
 async function exportTasks(): Promise<string> {
@@ -339,20 +413,28 @@ async function exportTasks(): Promise<string> {
 
 async function importTasks(): Promise<ClientTask[]> {
   if (!isShellRuntime()) throw new Error(`Cannot import tasks without ${SHELL_NAME} runtime`);
-  const records = await invokeCommand<TaskRecord[]>('import_tasks_command');
-  return records.map(toClientTask);
+  const imported = (await invokeCommand<TaskRecord[]>('import_tasks_command')).map(toClientTask);
+  await runRemoteSync(
+    () => replaceRemoteTasks(imported),
+    () => enqueueTaskMutation({ type: 'replaceAll', tasks: imported }),
+  );
+  return imported;
 }
 
 async function updateTaskSortOrder(ids: string[]): Promise<void> {
   if (isShellRuntime()) {
     await invokeCommand('update_task_sort_order_command', { ids });
-    return;
+  } else {
+    const positions = new Map(ids.map((id, index) => [id, index]));
+    await updateBrowserTasks((list) =>
+      list.map((task) =>
+        positions.has(task.id) ? { ...task, sortOrder: positions.get(task.id)! } : task,
+      ),
+    );
   }
-  const positions = new Map(ids.map((id, index) => [id, index]));
-  await updateBrowserTasks((list) =>
-    list.map((task) =>
-      positions.has(task.id) ? { ...task, sortOrder: positions.get(task.id)! } : task,
-    ),
+  await runRemoteSync(
+    () => updateRemoteSortOrder(ids),
+    () => enqueueTaskMutation({ type: 'sort', ids }),
   );
 }
 
@@ -368,7 +450,7 @@ function asError(value: unknown): Error {
   return value instanceof Error ? value : new Error(String(value));
 }
 
-/** Clears the local tasks; the mutation queue files go only when nothing failed. */
+/** Clears the tasks here and remotely; the queues are kept when either clear failed. */
 export async function resetTasksEverywhere(): Promise<ResetResult> {
   const canUseShell = isShellRuntime();
   console.info(`${TAG} resetTasksEverywhere starting`, { canUseShell });
@@ -394,8 +476,24 @@ export async function resetTasksEverywhere(): Promise<ResetResult> {
     }
   }
 
+  let remoteCleared = true;
+  try {
+    await clearRemoteTasks();
+    console.info(`${TAG} remote tasks cleared successfully`);
+  } catch (error) {
+    remoteCleared = false;
+    console.warn(`${TAG} failed to clear remote tasks`, error);
+    console.info(`${TAG} queuing remote clear mutation for retry`);
+    try {
+      await enqueueTaskMutation({ type: 'clear' });
+    } catch (queueError) {
+      console.error(`${TAG} failed to queue remote clear mutation`, queueError);
+    }
+  }
+
+  const failed = localFailed || !remoteCleared;
   console.info(`${TAG} clearing mutation queues via command`);
-  if (canUseShell && !localFailed) {
+  if (canUseShell && !failed) {
     // Answers null on success too, so the failure is caught here rather than by the soft call.
     try {
       await invokeCommand('clear_mutation_queues_command');
@@ -404,12 +502,77 @@ export async function resetTasksEverywhere(): Promise<ResetResult> {
     }
   } else if (canUseShell) {
     console.info(`${TAG} preserving task mutation queue to retry remote clear`);
-  } else if (localFailed) {
+  } else if (failed) {
     console.info(`${TAG} preserving in-memory task queue to retry remote clear`);
+  }
+  if (!failed) {
+    for (const clearQueue of [clearTaskMutationQueue, clearScribbleMutationQueue]) {
+      try {
+        await clearQueue();
+      } catch (error) {
+        console.error(`${TAG} failed to reset sync queues after clearing tasks`, error);
+      }
+    }
   }
 
   if (localFailed) throw asError(localError);
-  return { remoteCleared: true };
+  return { remoteCleared };
+}
+
+// --- Queue functions for the sync status and the queued-sync flush ------------------------------
+
+/** Sends the queued task changes; rejects as the flush does. */
+export function syncPendingTaskMutations(): Promise<void> {
+  return flushPendingTaskMutations();
+}
+
+const isValidId = (id: unknown) => typeof id === 'string' && TASK_ID_PATTERN.test(id);
+
+/** The position of the first id that is not a task id, or -1. */
+function firstInvalid(ids: unknown[]): number {
+  return ids.findIndex((id) => !isValidId(id));
+}
+
+/** False (with a warning) for a queued change whose task ids the hosted backend would refuse. */
+export function isValidQueuedMutation(mutation: TaskMutation): boolean {
+  switch (mutation.type) {
+    case 'upsert':
+      if (isValidId(mutation.task?.id)) return true;
+      console.warn(`${TAG} Dropping queued upsert for invalid id "${String(mutation.task?.id)}".`);
+      return false;
+    case 'delete':
+      if (isValidId(mutation.id)) return true;
+      console.warn(`${TAG} Dropping queued delete for invalid id "${String(mutation.id)}".`);
+      return false;
+    case 'sort': {
+      const ids: unknown[] = Array.isArray(mutation.ids) ? mutation.ids : [undefined];
+      const bad = firstInvalid(ids);
+      if (bad < 0) return true;
+      console.warn(`${TAG} Dropping queued sort mutation due to invalid id "${String(ids[bad])}".`);
+      return false;
+    }
+    case 'replaceAll': {
+      const ids: unknown[] = Array.isArray(mutation.tasks)
+        ? mutation.tasks.map((task) => task?.id)
+        : [undefined];
+      const bad = firstInvalid(ids);
+      if (bad < 0) return true;
+      console.warn(
+        `${TAG} Dropping queued replaceAll mutation due to invalid id "${String(ids[bad])}".`,
+      );
+      return false;
+    }
+    default:
+      return true;
+  }
+}
+
+/** The queued task changes, without those that can never be sent (written back when any went). */
+export async function getPendingTaskMutations(): Promise<TaskMutation[]> {
+  const queued = await readTaskMutationQueue();
+  const kept = queued.filter(isValidQueuedMutation);
+  if (kept.length !== queued.length) await writeTaskMutationQueue(kept);
+  return kept;
 }
 
 export const taskService = {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { get } from 'svelte/store';
-import { installFakeShell, type FakeShell } from '$shell/testing/fakeShell';
-import type { ClientTask } from './types';
+import { get, writable } from 'svelte/store';
+import { fakeStorePlugin, installFakeShell, type FakeShell } from '$shell/testing/fakeShell';
+import type { ClientTask, TaskChange } from './types';
 
 type Store = typeof import('./taskStore');
 type Service = typeof import('./taskService');
@@ -42,6 +42,8 @@ beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(NOW);
   localStorage.clear();
+  // An unconfigured build warns on every remote step.
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 
 afterEach(() => {
@@ -203,6 +205,7 @@ describe('inside the shell', () => {
 
   it('a failed clear still empties the list and rejects', async () => {
     shell = installFakeShell({
+      ...fakeStorePlugin().handlers,
       get_tasks: () => [
         {
           id: 'a',
@@ -323,7 +326,7 @@ describe('operations in a plain browser', () => {
   it('clearing empties the list', async () => {
     vi.spyOn(console, 'info').mockImplementation(() => {});
     await store.addTask('One');
-    await expect(store.clearAllTasks()).resolves.toEqual({ remoteCleared: true });
+    await expect(store.clearAllTasks()).resolves.toEqual({ remoteCleared: false });
     expect(get(store.tasks)).toEqual([]);
     expect(await service.readBrowserTasks()).toEqual([]);
     await store.replaceAllTasks([task('x')]);
@@ -340,5 +343,80 @@ describe('operations in a plain browser', () => {
       (window as unknown as Record<string, unknown>).__QUORVEL_TASK_STORE__ = {};
     }).toThrow(TypeError);
     expect(window.__QUORVEL_TASK_STORE__).toBe(api);
+  });
+});
+
+describe('the change channel', () => {
+  let status: ReturnType<typeof writable<{ status: string }>>;
+  let broadcasts: TaskChange[];
+  let subscriptions: number;
+  let unsubscribed: number;
+  let deliver: (change: TaskChange) => void;
+
+  beforeEach(async () => {
+    status = writable({ status: 'loading' });
+    broadcasts = [];
+    subscriptions = 0;
+    unsubscribed = 0;
+    vi.resetModules();
+    vi.doMock('$sync/auth', () => ({ auth: { subscribe: status.subscribe } }));
+    vi.doMock('$sync/supabaseTaskAdapter', async (original) => ({
+      ...(await original<object>()),
+      broadcastTaskChange: async (change: TaskChange) => {
+        broadcasts.push(change);
+      },
+      subscribeToTaskChanges: async (callback: (change: TaskChange) => void) => {
+        subscriptions += 1;
+        deliver = callback;
+        return () => {
+          unsubscribed += 1;
+        };
+      },
+    }));
+    store = await import('./taskStore');
+    await vi.waitFor(() => expect(get(store.taskLoadState).status).toBe('ready'));
+  });
+
+  afterEach(() => {
+    vi.doUnmock('$sync/auth');
+    vi.doUnmock('$sync/supabaseTaskAdapter');
+  });
+
+  it('attaches after the load and again on sign-in; other statuses detach', async () => {
+    expect(subscriptions).toBe(1);
+    status.set({ status: 'authenticated' });
+    await vi.waitFor(() => expect(subscriptions).toBe(2));
+    expect(unsubscribed).toBe(1);
+    status.set({ status: 'signed-out' });
+    expect(unsubscribed).toBe(2);
+    deliver({ type: 'UPSERT', task: task('remote') });
+    await vi.waitFor(() => expect(get(store.tasks).map((entry) => entry.id)).toEqual(['remote']));
+  });
+
+  it('announces each change, without waiting for it', async () => {
+    const created = (await store.addTask('A'))!;
+    await store.setTaskInk(created.id, 'sky');
+    await store.deleteTask(created.id);
+    await store.reorderNoDateTasks([]);
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    await store.clearAllTasks();
+    expect(broadcasts.map((change) => change.type)).toEqual([
+      'UPSERT',
+      'UPSERT',
+      'DELETE',
+      'REFRESH',
+    ]);
+    expect(broadcasts[3]).toEqual({ type: 'REFRESH', reason: 'reset' });
+  });
+
+  it('does not attach while remote sync is suppressed', async () => {
+    const flags = globalThis as { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: boolean };
+    flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__ = true;
+    try {
+      await store.attachRealtimeTaskListener();
+      expect(subscriptions).toBe(1);
+    } finally {
+      delete flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__;
+    }
   });
 });

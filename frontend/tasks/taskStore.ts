@@ -7,6 +7,10 @@
 // demos; the page itself never goes through it.
 import { get, readonly, writable, type Readable } from 'svelte/store';
 import { trackTelemetry } from '$settings/metrics';
+import { auth } from '$sync/auth';
+import { isRemoteSyncSuppressed } from '$sync/remoteSync';
+import { debugRealtime, isRealtimeDebugEnabled } from '$sync/realtimeDebug';
+import { broadcastTaskChange, subscribeToTaskChanges } from '$sync/supabaseTaskAdapter';
 import { resetTasksEverywhere, taskService, type ResetResult } from './taskService';
 import type { ClientTask, TaskChange } from './types';
 
@@ -24,6 +28,8 @@ export const tasks: Readable<ClientTask[]> = readonly(list);
 export const taskLoadState: Readable<TaskLoadState> = readonly(loadState);
 
 let runningRefresh: Promise<void> | null = null;
+let unsubscribeChanges: (() => void) | null = null;
+const debugAtLoad = isRealtimeDebugEnabled();
 
 // --- Order ---------------------------------------------------------------------------------
 
@@ -102,6 +108,33 @@ export function isFirstTaskCreatedToday(
   return today[0] === created;
 }
 
+// --- Change channel -------------------------------------------------------------------------
+
+/** Tells the user's other instances about a change; never awaited by the operation. */
+function announce(change: TaskChange): void {
+  broadcastTaskChange(change).catch((error: unknown) =>
+    debugRealtime('taskStore', 'broadcast failed', error),
+  );
+}
+
+/** Subscribes to the change channel; a failure keeps the previous subscription. */
+export async function attachRealtimeTaskListener(): Promise<void> {
+  if (isRemoteSyncSuppressed()) return;
+  try {
+    const unsubscribe = await subscribeToTaskChanges((change) => void applyTaskChange(change));
+    unsubscribeChanges?.();
+    unsubscribeChanges = unsubscribe;
+    debugRealtime('taskStore', 'attached realtime subscription');
+  } catch (error) {
+    console.warn(`${TAG} Failed to attach realtime task listener:`, error);
+  }
+}
+
+function detachRealtimeTaskListener(): void {
+  unsubscribeChanges?.();
+  unsubscribeChanges = null;
+}
+
 // --- Load and refresh -----------------------------------------------------------------------
 
 /** Loads the list; a failure leaves an empty list and the state "failed". */
@@ -110,6 +143,7 @@ export async function loadTasks(): Promise<void> {
     const loaded = await taskService.getTasks();
     list.set(sortTasks(loaded));
     loadState.set({ status: 'ready' });
+    await attachRealtimeTaskListener();
   } catch (error) {
     console.error('Failed to load tasks from backend:', error);
     list.set([]);
@@ -118,9 +152,10 @@ export async function loadTasks(): Promise<void> {
 }
 
 /** Reloads the list; a call while a reload runs gets the running one. A failure keeps the list. */
-export function refreshTasksFromRemote(_reason: string): Promise<void> {
+export function refreshTasksFromRemote(reason: string): Promise<void> {
   runningRefresh ??= (async () => {
     try {
+      if (debugAtLoad) console.debug(`${TAG} refreshing tasks from remote`, reason);
       const loaded = await taskService.getTasks();
       list.set(sortTasks(loaded));
       loadState.set({ status: 'ready' });
@@ -135,6 +170,13 @@ export function refreshTasksFromRemote(_reason: string): Promise<void> {
 
 /** Applies a change announced by another instance of the page. */
 export async function applyTaskChange(change: TaskChange): Promise<void> {
+  debugRealtime('taskStore', 'applying realtime change', {
+    type: change.type,
+    ...(change.type === 'REFRESH' ? { reason: change.reason } : {}),
+    ...(change.type === 'DELETE' ? { id: change.id } : {}),
+    ...(change.type === 'UPSERT' ? { id: change.task.id } : {}),
+    receivedAt: new Date().toISOString(),
+  });
   switch (change.type) {
     case 'REFRESH':
       await refreshTasksFromRemote(change.reason);
@@ -180,6 +222,7 @@ export async function addTask(
     );
     const earlier = get(list);
     list.set(upsertInto(earlier, created));
+    announce({ type: 'UPSERT', task: created });
     if (isFirstTaskCreatedToday(earlier, created)) {
       trackTelemetry('fresh_ink_awarded', {
         task_id: created.id,
@@ -196,6 +239,7 @@ async function changeTask(failure: string, run: () => Promise<ClientTask>): Prom
   return logged(failure, async () => {
     const changed = await run();
     list.update((current) => sortTasks(replaceIn(current, changed)));
+    announce({ type: 'UPSERT', task: changed });
     return changed;
   });
 }
@@ -213,6 +257,7 @@ export async function updateTaskTitle(id: string, title: string): Promise<Client
     const changed = await taskService.updateTaskTitle(id, trimmed);
     // The title takes no part in the order.
     list.update((current) => replaceIn(current, changed));
+    announce({ type: 'UPSERT', task: changed });
     return changed;
   });
 }
@@ -221,6 +266,7 @@ export function deleteTask(id: string): Promise<void> {
   return logged('Failed to delete task:', async () => {
     await taskService.deleteTask(id);
     list.update((current) => current.filter((task) => task.id !== id));
+    announce({ type: 'DELETE', id });
   });
 }
 
@@ -234,6 +280,7 @@ export function duplicateTask(id: string): Promise<ClientTask> {
   return logged('Failed to duplicate task:', async () => {
     const copy = await taskService.duplicateTask(id);
     list.update((current) => upsertInto(current, copy));
+    announce({ type: 'UPSERT', task: copy });
     return copy;
   });
 }
@@ -254,6 +301,7 @@ export async function clearAllTasks(): Promise<ResetResult> {
     const result = await resetTasksEverywhere();
     list.set([]);
     console.info(`${TAG} clearAllTasks completed`, result);
+    announce({ type: 'REFRESH', reason: 'reset' });
     return result;
   } catch (error) {
     console.error('Failed to clear tasks:', error);
@@ -271,6 +319,7 @@ export function importTasks(): Promise<ClientTask[]> {
     const imported = await taskService.importTasks();
     list.set(sortTasks(imported));
     loadState.set({ status: 'ready' });
+    announce({ type: 'REFRESH', reason: 'import' });
     return imported;
   });
 }
@@ -336,4 +385,8 @@ if (typeof window !== 'undefined') {
     configurable: true,
   });
   void loadTasks();
+  auth.subscribe((state) => {
+    if (state.status === 'authenticated') void attachRealtimeTaskListener();
+    else detachRealtimeTaskListener();
+  });
 }
