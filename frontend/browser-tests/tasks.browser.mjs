@@ -56,6 +56,16 @@ async function openApp(entries = {}) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.clock.setFixedTime(NOW);
+  // Toasts stay on screen for under two seconds: note every one that appears.
+  await page.addInitScript(() => {
+    window.__shownToasts = [];
+    new MutationObserver(() => {
+      for (const toast of document.querySelectorAll('.toast[role="status"]')) {
+        const text = toast.textContent.trim();
+        if (!window.__shownToasts.includes(text)) window.__shownToasts.push(text);
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
   await page.goto(server.url + '/');
   await page.evaluate((entries) => {
     localStorage.clear();
@@ -146,7 +156,11 @@ describe('the task store in a plain browser', () => {
   it('leaves a corrupt entry byte for byte and says so', async () => {
     const raw = '{"tasks": [ {"id": "a"';
     const { page } = await openApp({ [TASKS_ENTRY]: raw });
-    await page.getByRole('status').filter({ hasText: 'Saved tasks could not be read' }).waitFor();
+    await page.waitForFunction(() =>
+      window.__shownToasts.includes(
+        'Saved tasks could not be read; changes last until the page closes.',
+      ),
+    );
     await page.evaluate(() => window.__QUORVEL_TASK_STORE__.addTask('Only in memory'));
     const state = await page.evaluate(
       (key) => ({
