@@ -166,14 +166,15 @@ shell::AppContext headless_context() {
 }
 
 TEST_F(DataDirTest, RunsTheWholeStartOnTheHeadlessBackend) {
-  EntryPlatform platform{
-      headless_context, [] {
-        auto backend = std::make_unique<shell::headless::HeadlessBackend>();
-        auto* raw = backend.get();
-        // Once started, the user closes the window, which ends the loop.
-        raw->dispatch([raw] { (void)raw->window_op("main", shell::WindowOp::close); });
-        return backend;
-      }};
+  EntryPlatform platform;
+  platform.make_context = headless_context;
+  platform.make_backend = [] {
+    auto backend = std::make_unique<shell::headless::HeadlessBackend>();
+    auto* raw = backend.get();
+    // Once started, the user closes the window, which ends the loop.
+    raw->dispatch([raw] { (void)raw->window_op("main", shell::WindowOp::close); });
+    return backend;
+  };
   char arg0[] = "quorvel";
   char* argv[] = {arg0, nullptr};
   ::testing::internal::CaptureStderr();
@@ -186,8 +187,9 @@ TEST_F(DataDirTest, RunsTheWholeStartOnTheHeadlessBackend) {
 
 TEST_F(DataDirTest, AnUnusableDataDirectoryIsAFatalStop) {
   write_file(root / "roaming", "a file");
-  EntryPlatform platform{headless_context,
-                         [] { return std::make_unique<shell::headless::HeadlessBackend>(); }};
+  EntryPlatform platform;
+  platform.make_context = headless_context;
+  platform.make_backend = [] { return std::make_unique<shell::headless::HeadlessBackend>(); };
   char arg0[] = "quorvel";
   char* argv[] = {arg0, nullptr};
   ::testing::internal::CaptureStderr();
