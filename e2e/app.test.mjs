@@ -114,13 +114,14 @@ test('a due task shows a system notification and tells the page', async () => {
   });
   try {
     await withApp(home, async (driver) => {
+      // Listen first: the board's own check may remind as soon as the task exists.
+      await record(driver, 'reminder-triggered');
       const due = new Date(Date.now() + 5 * 60 * 1000).toISOString();
       const created = await invoke(driver, 'create_task_command', {
         title: 'Water the ferns',
         dueDate: due,
       });
       assert.ok(created.ok, created.error);
-      await record(driver, 'reminder-triggered');
       // The board runs its own check when it mounts; whichever check comes first reminds once.
       const checked = await invoke(driver, 'check_due_tasks_command', {});
       assert.ok(checked.ok, checked.error);
