@@ -135,6 +135,7 @@ AppContext build_context(const shell::AssetTable& assets) {
     read(bundle, "installerKind", c.bundle.installer_kind);
     // Plug-in configuration, in the file's key order.
     c.plugins = config.at("plugins");
+    read(config, "protectedStores", c.protected_stores);
     // Package information.
     const Json package = config.value("package", Json::object());
     c.package.name = c.product_name;

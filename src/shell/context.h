@@ -128,6 +128,8 @@ struct AppContext {
   BuildSettings build;
   BundleSettings bundle;
   Json plugins = Json::object();  // plug-in key -> its configuration object
+  // Store files (names as the page gives them) whose values never lie on disk in clear.
+  std::vector<std::string> protected_stores;
   PackageInformation package;
   WindowIcon default_window_icon;
   const AssetTable* assets = nullptr;  // static data, never owned

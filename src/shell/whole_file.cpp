@@ -39,7 +39,7 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-Result<void> write_file_whole(const fs::path& file, std::string_view bytes) {
+Result<void> write_file_whole(const fs::path& file, std::string_view bytes, unsigned mode) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec)
@@ -52,8 +52,9 @@ Result<void> write_file_whole(const fs::path& file, std::string_view bytes) {
   UniqueFd fd(create_temp_file(pattern));
   if (fd.get() < 0) return failed(std::strerror(errno));
   TempFile temp(std::move(pattern));
+  // The temp file starts owner-only, so no other user can read it before the mode is set.
   if (auto written = write_all(fd.get(), bytes); !written) return failed(written.error());
-  ::fchmod(fd.get(), 0644);
+  ::fchmod(fd.get(), static_cast<mode_t>(mode));
   if (::fsync(fd.get()) != 0 || !fd.close_checked()) return failed(std::strerror(errno));
   if (::rename(temp.path().c_str(), file.c_str()) != 0) return failed(std::strerror(errno));
   temp.release();

@@ -42,8 +42,9 @@ class TempFile {
 // Writes all of `bytes`, retrying on interruption; the error is the system's text.
 Result<void> write_all(int fd, std::string_view bytes);
 
-// Writes `bytes` to `file` whole (mode 0644), creating its folder; error "failed to write
-// {file}: ..." or "failed to create {folder}: ...".
-Result<void> write_file_whole(const std::filesystem::path& file, std::string_view bytes);
+// Writes `bytes` to `file` whole (mode 0644, or `mode`), creating its folder; error "failed to
+// write {file}: ..." or "failed to create {folder}: ...".
+Result<void> write_file_whole(const std::filesystem::path& file, std::string_view bytes,
+                              unsigned mode = 0644);
 
 }  // namespace quorvel::shell

@@ -53,6 +53,10 @@ TEST(Context, MainWindowDefinition) {
   EXPECT_FALSE(w->use_https_scheme);
 }
 
+TEST(Context, OnlyTheSignInStoreIsProtected) {
+  EXPECT_EQ(context().protected_stores, std::vector<std::string>{"auth.json"});
+}
+
 TEST(Context, PluginConfiguration) {
   AppContext c = context();
   ASSERT_EQ(c.plugins.size(), 2u);

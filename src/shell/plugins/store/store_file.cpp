@@ -1,6 +1,7 @@
 #include "shell/plugins/store/store_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -53,8 +54,40 @@ Result<Json> read_store_file(const fs::path& file) {
   return value;
 }
 
-StoreFile::StoreFile(fs::path file, Json defaults, Json entries)
-    : file_(std::move(file)), defaults_(std::move(defaults)), entries_(std::move(entries)) {}
+Json open_protected_values(Json stored, const StoreProtection& protection,
+                           std::chrono::milliseconds wait) {
+  bool sealed = false;
+  for (const auto& item : stored.items()) sealed = sealed || is_protected_value(item.value());
+  if (!sealed) return stored;
+  auto found = protection.keys->find(wait);
+  Json opened = Json::object();
+  for (auto& item : stored.items()) {
+    Result<Json> value = make_error("");
+    if (!is_protected_value(item.value())) {
+      value = std::move(item.value());
+    } else if (!found) {
+      value = make_error(found.error());
+    } else if (!*found) {
+      value = make_error("no protection key exists");
+    } else {
+      value = unprotect_value(item.value(), **found);
+    }
+    if (value) {
+      opened[item.key()] = std::move(*value);
+    } else {
+      std::fprintf(stderr, "[store] %s: the value of key \"%s\" cannot be read: %s\n",
+                   protection.name.c_str(), item.key().c_str(), value.error().c_str());
+    }
+  }
+  return opened;
+}
+
+StoreFile::StoreFile(fs::path file, Json defaults, Json entries,
+                     std::optional<StoreProtection> protection)
+    : file_(std::move(file)),
+      defaults_(std::move(defaults)),
+      protection_(std::move(protection)),
+      entries_(std::move(entries)) {}
 
 std::optional<Json> StoreFile::get(const std::string& key) const {
   std::lock_guard lock(mutex_);
@@ -122,20 +155,33 @@ std::size_t StoreFile::length() const {
 Result<void> StoreFile::reload() {
   auto loaded = read_store_file(file_);
   if (!loaded) return std::move(loaded).take_error();
+  if (protection_) *loaded = open_protected_values(std::move(*loaded), *protection_);
   std::lock_guard lock(mutex_);
   entries_ = std::move(*loaded);
   dirty_ = false;
   return {};
 }
 
-Result<void> StoreFile::save() {
-  std::string text;
+Result<std::string> StoreFile::file_text(const Json& entries,
+                                         std::chrono::milliseconds key_wait) const {
+  if (!protection_) return entries.dump(2);
+  auto key = protection_->keys->find_or_create(key_wait);
+  if (!key) return make_error("failed to save store " + protection_->name + ": " + key.error());
+  Json sealed = Json::object();
+  for (const auto& item : entries.items()) sealed[item.key()] = protect_value(item.value(), *key);
+  return sealed.dump(2);
+}
+
+Result<void> StoreFile::save(std::chrono::milliseconds key_wait) {
+  Json entries;
   {
     std::lock_guard lock(mutex_);
-    text = entries_.dump(2);
+    entries = entries_;
     dirty_ = false;
   }
-  auto written = write_file_whole(file_, text);
+  auto text = file_text(entries, key_wait);
+  Result<void> written = text ? write_file_whole(file_, *text, protection_ ? 0600 : 0644)
+                              : Result<void>(std::move(text).take_error());
   if (!written) {
     std::lock_guard lock(mutex_);
     dirty_ = true;
@@ -143,12 +189,12 @@ Result<void> StoreFile::save() {
   return written;
 }
 
-Result<void> StoreFile::flush() {
+Result<void> StoreFile::flush(std::chrono::milliseconds key_wait) {
   {
     std::lock_guard lock(mutex_);
     if (!dirty_) return {};
   }
-  return save();
+  return save(key_wait);
 }
 
 }  // namespace quorvel::shell::plugins::store

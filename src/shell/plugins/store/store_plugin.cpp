@@ -8,6 +8,7 @@
 #include "shell/plugins/args.h"
 #include "shell/plugins/resources/resource_table.h"
 #include "shell/plugins/store/store_file.h"
+#include "shell/serial_worker.h"
 
 namespace quorvel::shell::plugins::store {
 namespace {
@@ -16,9 +17,14 @@ namespace fs = std::filesystem;
 
 class StorePlugin : public Plugin {
  public:
-  explicit StorePlugin(ReservedName reserved) : reserved_(std::move(reserved)) {}
+  StorePlugin(ReservedName reserved, std::optional<std::vector<std::string>> protected_names,
+              std::shared_ptr<ProtectionKeys> keys)
+      : reserved_(std::move(reserved)),
+        protected_names_(std::move(protected_names)),
+        keys_(std::move(keys)) {}
 
   ~StorePlugin() override {
+    worker_.reset();  // a save in progress ends before the flush below
     std::lock_guard lock(mutex_);
     for (const auto& [path, entry] : open_) {
       if (auto store = entry.store.lock()) {
@@ -33,6 +39,9 @@ class StorePlugin : public Plugin {
 
   Result<void> initialize(App& app) override {
     table_ = &resources::resource_table(app);
+    if (!protected_names_) protected_names_ = app.context().protected_stores;
+    if (!keys_) keys_ = secret_service_keys(app.context().identifier);
+    worker_ = std::make_unique<SerialWorker>();
     return {};
   }
 
@@ -40,15 +49,15 @@ class StorePlugin : public Plugin {
     const std::string command(call.command);
     Result<Json> answer = make_error("");
     if (command == "load") {
-      answer = load(app, call);
+      answer = load(app, call, responder);
     } else if (command == "get_store") {
       answer = get_store(app, call);
     } else if (is_store_command(command)) {
-      answer = on_store(call, command);
+      answer = on_store(call, command, responder);
     } else {
       return false;
     }
-    responder.settle(std::move(answer));
+    if (!responder.answered()) responder.settle(std::move(answer));
     return true;
   }
 
@@ -66,6 +75,22 @@ class StorePlugin : public Plugin {
       if (command == name) return true;
     }
     return false;
+  }
+
+  // Work that waits on the Secret Service runs on the worker; its answer comes from there.
+  void on_worker(Responder& responder, std::function<Result<Json>()> work) {
+    auto reply = std::make_shared<Responder>(std::move(responder));
+    worker_->post([reply, work = std::move(work)] { reply->settle(work()); });
+  }
+
+  std::optional<StoreProtection> protection_for(App& app, const fs::path& file) {
+    auto folder = app.app_data_dir();
+    if (!folder) return std::nullopt;
+    for (const auto& name : *protected_names_) {
+      auto listed = confined_store_path(*folder, name);
+      if (listed && *listed == file) return StoreProtection{keys_, name};
+    }
+    return std::nullopt;
   }
 
   Result<fs::path> file_for(App& app, const PluginCall& call) {
@@ -91,11 +116,9 @@ class StorePlugin : public Plugin {
     return it->second.rid;
   }
 
-  Result<Json> load(App& app, const PluginCall& call) {
+  Result<Json> load(App& app, const PluginCall& call, Responder& responder) {
     auto file = file_for(app, call);
     if (!file) return std::move(file).take_error();
-    std::lock_guard lock(mutex_);
-    if (auto rid = open_rid(*file)) return Json(*rid);
     Json defaults = Json::object();
     if (const Json& options = arg(call, "options"); options.is_object()) {
       if (auto given = options.find("defaults"); given != options.end() && !given->is_null()) {
@@ -105,13 +128,33 @@ class StorePlugin : public Plugin {
         defaults = *given;
       }
     }
-    auto stored = read_store_file(*file);
+    auto protection = protection_for(app, *file);
+    if (!protection) return open(*file, std::move(defaults), std::nullopt);
+    on_worker(responder, [this, file = *file, defaults = std::move(defaults),
+                          protection = std::move(protection)]() mutable {
+      return open(file, std::move(defaults), std::move(protection));
+    });
+    return Json(nullptr);
+  }
+
+  // The rid of the file's open store, opening it when the page holds none.
+  Result<Json> open(const fs::path& file, Json defaults,
+                    std::optional<StoreProtection> protection) {
+    {
+      std::lock_guard lock(mutex_);
+      if (auto rid = open_rid(file)) return Json(*rid);
+    }
+    auto stored = read_store_file(file);
     if (!stored) return std::move(stored).take_error();
+    if (protection) *stored = open_protected_values(std::move(*stored), *protection);
     Json entries = defaults;
     entries.update(*stored);
-    auto store = std::make_shared<StoreFile>(*file, std::move(defaults), std::move(entries));
+    std::lock_guard lock(mutex_);
+    if (auto rid = open_rid(file)) return Json(*rid);
+    auto store = std::make_shared<StoreFile>(file, std::move(defaults), std::move(entries),
+                                             std::move(protection));
     const std::uint32_t rid = table_->add(store);
-    open_[file->string()] = OpenStore{rid, store};
+    open_[file.string()] = OpenStore{rid, store};
     return Json(rid);
   }
 
@@ -123,7 +166,7 @@ class StorePlugin : public Plugin {
     return Json(nullptr);
   }
 
-  Result<Json> on_store(const PluginCall& call, const std::string& command) {
+  Result<Json> on_store(const PluginCall& call, const std::string& command, Responder& responder) {
     const Json& args = call.args();
     auto rid = unsigned_arg(call, "rid");
     if (!rid) return std::move(rid).take_error();
@@ -166,21 +209,35 @@ class StorePlugin : public Plugin {
       for (auto& [k, v] : store->entries()) out.push_back(Json::array({k, v}));
       return out;
     }
-    auto done = command == "reload" ? store->reload() : store->save();
-    if (!done) return std::move(done).take_error();
+    auto write_or_read = [store, reload = command == "reload"]() -> Result<Json> {
+      auto done = reload ? store->reload() : store->save();
+      if (!done) return std::move(done).take_error();
+      return Json(nullptr);
+    };
+    if (!store->is_protected()) return write_or_read();
+    on_worker(responder, std::move(write_or_read));
     return Json(nullptr);
   }
 
   const ReservedName reserved_;
+  std::optional<std::vector<std::string>> protected_names_;
+  std::shared_ptr<ProtectionKeys> keys_;
   resources::ResourceTable* table_ = nullptr;
   std::mutex mutex_;
   std::map<std::string, OpenStore> open_;
+  std::unique_ptr<SerialWorker> worker_;
 };
 
 }  // namespace
 
 std::unique_ptr<Plugin> create(ReservedName reserved) {
-  return std::make_unique<StorePlugin>(std::move(reserved));
+  return std::make_unique<StorePlugin>(std::move(reserved), std::nullopt, nullptr);
+}
+
+std::unique_ptr<Plugin> create(std::vector<std::string> protected_names,
+                               std::shared_ptr<ProtectionKeys> keys, ReservedName reserved) {
+  return std::make_unique<StorePlugin>(std::move(reserved), std::move(protected_names),
+                                       std::move(keys));
 }
 
 }  // namespace quorvel::shell::plugins::store

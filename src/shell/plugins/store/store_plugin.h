@@ -8,16 +8,22 @@
 //   clear {rid}, reset {rid} -> null     keys / values / entries / length {rid}
 //   reload {rid}, save {rid} -> null     (save writes the whole file: temp file, then rename)
 // `path` is a file name inside that folder: absolute paths, ".." and the program's own files
-// are refused; a folder of that name fails to load like an unreadable file. Changes not
+// are refused; a folder of that name fails to load like an unreadable file. The files the
+// context names as protected (auth.json) hold their values sealed on disk and are written
+// owner-only; the page sees plain values. Their load, reload and save wait for the key on a
+// worker thread; without a Secret Service their save fails and nothing is written. Changes not
 // yet saved are written when the app ends normally (a restart replaces the process first, so
 // callers save what must survive). "plugin:resources|close" {rid} closes a store.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/plugin.h"
+#include "shell/plugins/store/protection_keys.h"
 
 namespace quorvel::shell::plugins::store {
 
@@ -25,6 +31,10 @@ namespace quorvel::shell::plugins::store {
 // are refused: "invalid store path {name}: reserved for the app's own data".
 using ReservedName = std::function<bool(std::string_view file_name)>;
 
+// Protects the context's protected stores with the key kept in the Secret Service.
 std::unique_ptr<Plugin> create(ReservedName reserved = {});
+// Protects the named files with keys from `keys`.
+std::unique_ptr<Plugin> create(std::vector<std::string> protected_names,
+                               std::shared_ptr<ProtectionKeys> keys, ReservedName reserved = {});
 
 }  // namespace quorvel::shell::plugins::store

@@ -9,9 +9,9 @@
 #include "shell/channel.h"
 #include "shell/plugins/args.h"
 #include "shell/plugins/resources/resource_table.h"
-#include "shell/plugins/updater/serial_worker.h"
 #include "shell/plugins/updater/test_overrides.h"
 #include "shell/plugins/updater/updater.h"
+#include "shell/serial_worker.h"
 
 namespace quorvel::shell::plugins::updater {
 namespace {

@@ -1,6 +1,6 @@
-// One background thread that runs tasks in the order they were posted, so network work never
-// blocks the main thread and two installs never overlap. Tasks still queued when it is
-// destroyed are dropped; the running one is waited for.
+// One background thread that runs tasks in the order they were posted, so slow work (network,
+// system services) never blocks the main thread and two tasks never overlap. Tasks still
+// queued when it is destroyed are dropped; the running one is waited for.
 #pragma once
 
 #include <condition_variable>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace quorvel::shell::plugins::updater {
+namespace quorvel::shell {
 
 class SerialWorker {
  public:
@@ -30,4 +30,4 @@ class SerialWorker {
   std::thread thread_;
 };
 
-}  // namespace quorvel::shell::plugins::updater
+}  // namespace quorvel::shell

@@ -1,6 +1,6 @@
-#include "shell/plugins/updater/serial_worker.h"
+#include "shell/serial_worker.h"
 
-namespace quorvel::shell::plugins::updater {
+namespace quorvel::shell {
 
 SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
 
@@ -37,4 +37,4 @@ void SerialWorker::run() {
   }
 }
 
-}  // namespace quorvel::shell::plugins::updater
+}  // namespace quorvel::shell
