@@ -12,9 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An Exec argument: quoted, with the characters the desktop-entry format reserves escaped
-// (once for the quoting, once more for the string value), and "%" doubled.
+// An Exec argument: quoted when it holds reserved characters, with the characters the
+// desktop-entry format reserves escaped (once for the quoting, once more for the string
+// value), and "%" doubled.
 std::string exec_argument(const std::string& path) {
+  // Quoted only when needed: simple launchers (xdg-open without a desktop) split Exec on
+  // blanks and take quotes literally.
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`%";
+  if (!path.empty() && path.find_first_of(kReserved) == std::string::npos) return path;
   std::string quoted = "\"";
   for (char c : path) {
     if (c == '"' || c == '`' || c == '$') {
@@ -76,6 +81,35 @@ Result<void> ensure_desktop_entry(const DesktopEntryInfo& info) {
   return {};
 }
 
+Result<void> ensure_scheme_handler(const fs::path& mimeapps_list, const std::string& desktop_id,
+                                   const std::string& scheme) {
+  constexpr const char* kDefaults = "Default Applications";
+  const std::string type = "x-scheme-handler/" + scheme;
+  GKeyFile* list = g_key_file_new();
+  GError* error = nullptr;
+  std::error_code ec;
+  Result<void> done;
+  if (fs::exists(mimeapps_list, ec) &&
+      !g_key_file_load_from_file(
+          list, mimeapps_list.c_str(),
+          static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+          &error)) {
+    done = make_error("failed to read " + mimeapps_list.string() + ": " + error->message);
+    g_error_free(error);
+  } else if (!g_key_file_has_key(list, kDefaults, type.c_str(), nullptr)) {
+    g_key_file_set_string(list, kDefaults, type.c_str(), (desktop_id + ";").c_str());
+    gsize length = 0;
+    gchar* text = g_key_file_to_data(list, &length, nullptr);
+    fs::create_directories(mimeapps_list.parent_path(), ec);
+    auto written = write_file_atomically(mimeapps_list, std::string_view(text, length));
+    g_free(text);
+    if (!written)
+      done = make_error("failed to register the " + scheme + " scheme: " + written.error());
+  }
+  g_key_file_free(list);
+  return done;
+}
+
 Result<void> ensure_start_menu_shortcut(const std::string& identifier,
                                         const std::string& product_name) {
   auto executable = shell::executable_path();
@@ -86,8 +120,12 @@ Result<void> ensure_start_menu_shortcut(const std::string& identifier,
   g_set_prgname(identifier.c_str());
   auto roaming = shell::roaming_data_dir();
   if (!roaming) return make_error("failed to resolve AppData directory");
-  return ensure_desktop_entry(
+  auto entry = ensure_desktop_entry(
       DesktopEntryInfo{identifier, product_name, *executable, *roaming / "applications"});
+  if (!entry) return entry;
+  auto config = shell::config_home_dir();
+  if (!config) return make_error(config.error());
+  return ensure_scheme_handler(*config / "mimeapps.list", identifier + ".desktop", "quorvel");
 }
 
 }  // namespace quorvel::lib

@@ -22,7 +22,14 @@ std::string desktop_entry_text(const DesktopEntryInfo& info, const std::filesyst
 // Writes "<identifier>.desktop" into the applications folder unless it exists.
 Result<void> ensure_desktop_entry(const DesktopEntryInfo& info);
 
-// Sets the process identity, then makes sure the entry exists, for the running executable.
+// Makes the desktop entry `desktop_id` the default handler of "x-scheme-handler/{scheme}" in
+// the user's mimeapps.list, unless that file names a default for it already (the user's
+// choice stays).
+Result<void> ensure_scheme_handler(const std::filesystem::path& mimeapps_list,
+                                   const std::string& desktop_id, const std::string& scheme);
+
+// Sets the process identity, then makes sure the entry exists and handles the "quorvel"
+// scheme, for the running executable.
 Result<void> ensure_start_menu_shortcut(const std::string& identifier,
                                         const std::string& product_name);
 

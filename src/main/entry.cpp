@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -76,6 +77,10 @@ int run_entry(int argc, char** argv, const EntryPlatform& platform) {
   auto context = build_context_on_thread(platform.make_context);
   if (!context) return fatal(context.error());
 
+  // A link for an instance that runs already goes there; this start then opens nothing.
+  const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
+  if (platform.hand_over_links && platform.hand_over_links(*context, given)) return 0;
+
   auto data_dir = executable ? shell::determine_data_dir_for(*executable, context->identifier)
                              : Result<std::filesystem::path>(make_error(executable.error()));
   if (!data_dir) return fatal(shell::data_dir_fatal_message(data_dir.error()));
@@ -87,6 +92,7 @@ int run_entry(int argc, char** argv, const EntryPlatform& platform) {
 
   std::vector<std::string> arguments(argv, argv + argc);
   (*app)->set_restart_argv(std::move(arguments));
+  if (platform.app_built) platform.app_built(**app);
   return (*app)->run();
 }
 

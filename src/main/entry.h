@@ -5,7 +5,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "shell/app.h"
 #include "shell/backend.h"
 #include "shell/builder.h"
 #include "shell/context.h"
@@ -17,6 +20,12 @@ struct EntryPlatform {
   std::function<std::unique_ptr<shell::Backend>()> make_backend;
   // Optional: last changes to the app's builder before it builds (benchmarks only).
   std::function<void(shell::Builder&)> extend_builder;
+  // Optional, before the data directory: true when the start's links went to an instance
+  // that runs already; the start then ends with 0.
+  std::function<bool(const shell::AppContext&, const std::vector<std::string>& arguments)>
+      hand_over_links;
+  // Optional: runs once the app is built, before its loop.
+  std::function<void(shell::App&)> app_built;
 };
 
 inline constexpr int kFatalExitCode = 101;

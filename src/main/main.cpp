@@ -10,6 +10,7 @@
 #include "main/entry.h"
 #include "shell/gtk/automation_switch.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/plugins/deep-link/deep_link_plugin.h"
 
 int main(int argc, char** argv) {
   namespace gtk = quorvel::shell::gtk;
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
 
   quorvel::entry::EntryPlatform platform;
   platform.make_context = [] { return quorvel::config::generate_context(); };
+  platform.hand_over_links = quorvel::shell::plugins::deep_link::hand_over_links;
+  platform.app_built = quorvel::shell::plugins::deep_link::receive_handed_over_links;
   platform.make_backend = [automation]() -> std::unique_ptr<quorvel::shell::Backend> {
     auto backend = gtk::GtkBackend::create(gtk::GtkBackendOptions{automation, {}});
     if (!backend) {

@@ -120,10 +120,29 @@ void App::deliver_event(std::string_view target, std::string_view event, const J
 }
 
 std::uint64_t App::listen(std::string_view event, std::string_view window, std::uint64_t handler) {
-  std::lock_guard lock(listeners_mutex_);
-  std::uint64_t id = next_listener_id_++;
-  listeners_.push_back({id, std::string(event), std::string(window), handler});
+  std::uint64_t id = 0;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    id = next_listener_id_++;
+    listeners_.push_back({id, std::string(event), std::string(window), handler});
+  }
+  for (const auto& observer : listen_observers_) observer(event);
   return id;
+}
+
+bool App::has_listener(std::string_view event) {
+  std::lock_guard lock(listeners_mutex_);
+  return std::any_of(listeners_.begin(), listeners_.end(),
+                     [&](const Listener& l) { return l.event == event; });
+}
+
+void App::forget_listeners(std::string_view window) {
+  std::lock_guard lock(listeners_mutex_);
+  std::erase_if(listeners_, [&](const Listener& l) { return l.window == window; });
+}
+
+void App::on_listen(std::function<void(std::string_view event)> observer) {
+  listen_observers_.push_back(std::move(observer));
 }
 
 bool App::unlisten(std::uint64_t listener_id) {

@@ -105,6 +105,11 @@ class App {
   // Page listeners, kept by the event plug-in's commands. listen answers the listener id.
   std::uint64_t listen(std::string_view event, std::string_view window, std::uint64_t handler);
   bool unlisten(std::uint64_t listener_id);
+  bool has_listener(std::string_view event);
+  // Drops the listeners of a window's page (it navigated away or reloads).
+  void forget_listeners(std::string_view window);
+  // Tells `observer` the event of every new page listener, after it is added (main thread).
+  void on_listen(std::function<void(std::string_view event)> observer);
 
   // Plug-ins, in the order they were added.
   Result<void> add_plugin(std::unique_ptr<Plugin> plugin);
@@ -173,6 +178,7 @@ class App {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::mutex listeners_mutex_;
   std::vector<Listener> listeners_;
+  std::vector<std::function<void(std::string_view)>> listen_observers_;
   std::uint64_t next_listener_id_ = 1;
   std::thread::id main_thread_;
   std::atomic<bool> restart_requested_ = false;

@@ -1,4 +1,7 @@
 #include <glib.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "lib/desktop_entry.h"
 #include "lib/supabase.h"
@@ -115,6 +118,43 @@ TEST(DesktopEntryTest, QuotesTheExecutableAndAddsTheIconWhenPresent) {
   EXPECT_NE(text.find("Exec=\"/opt/my apps/100%%/quorvel\\\\$\" %u\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Icon=/opt/icon.png\n"), std::string::npos);
   EXPECT_EQ(lib::desktop_entry_text(info, nullptr).find("Icon="), std::string::npos);
+  // A plain path goes unquoted, which every launcher reads.
+  info.executable = "/opt/quorvel-0.6/quorvel";
+  EXPECT_NE(lib::desktop_entry_text(info, nullptr).find("Exec=/opt/quorvel-0.6/quorvel %u\n"),
+            std::string::npos);
+}
+
+TEST(DesktopEntryTest, TheSchemeHandlerIsSetOnlyWhereNoDefaultIsNamed) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quorvel-mimeapps-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto list = dir / "mimeapps.list";
+  auto read = [&] {
+    std::ifstream in(list);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    const char* before;  // nullptr: no file
+    const char* expected_line;
+  };
+  const Case cases[] = {
+      {nullptr, "x-scheme-handler/quorvel=app.quorvel.desktop.desktop;"},
+      {"[Default Applications]\ntext/html=firefox.desktop\n",
+       "x-scheme-handler/quorvel=app.quorvel.desktop.desktop;"},
+      {"[Default Applications]\nx-scheme-handler/quorvel=other.desktop\n",
+       "x-scheme-handler/quorvel=other.desktop"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(list);
+    if (c.before) std::ofstream(list) << c.before;
+    ASSERT_TRUE(lib::ensure_scheme_handler(list, "app.quorvel.desktop.desktop", "quorvel").ok());
+    const std::string text = read();
+    EXPECT_NE(text.find(c.expected_line), std::string::npos) << text;
+    if (c.before && std::string(c.before).find("text/html") != std::string::npos) {
+      EXPECT_NE(text.find("text/html=firefox.desktop"), std::string::npos) << text;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 struct SupabaseCase {

@@ -287,6 +287,28 @@ TEST(Events, EmitReachesEveryListenerAndEmitToOnlyOneWindow) {
   EXPECT_EQ(h.backend->page_messages()[0].message["handler"], 11);
 }
 
+TEST(Events, ListenersAreObservedAndAPageThatGoesTakesItsListenersAlong) {
+  Harness h;
+  ASSERT_TRUE(h.app->start().ok());
+  WindowDefinition side_window;
+  side_window.label = "side";
+  ASSERT_TRUE(h.backend->create_window(side_window).ok());
+  std::vector<std::string> observed;
+  h.app->on_listen([&](std::string_view event) { observed.emplace_back(event); });
+  EXPECT_FALSE(h.app->has_listener("a"));
+  Caller side{"side", "side", PageOrigin::app_local()};
+  h.call("plugin:event|listen", {{"event", "a"}, {"handler", 1}});
+  h.call("plugin:event|listen", {{"event", "b"}, {"handler", 2}}, side);
+  EXPECT_EQ(observed, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(h.app->has_listener("a"));
+  h.app->forget_listeners("main");
+  EXPECT_FALSE(h.app->has_listener("a"));
+  EXPECT_TRUE(h.app->has_listener("b"));
+  h.backend->clear_records();
+  ASSERT_TRUE(h.app->emit("a", 1).ok());
+  EXPECT_TRUE(h.backend->page_messages().empty());
+}
+
 TEST(Events, EmitFromAnotherThreadIsDeliveredOnTheMainThread) {
   Harness h;
   ASSERT_TRUE(h.call("plugin:event|listen", {{"event", "tick"}, {"handler", 1}}).ok);

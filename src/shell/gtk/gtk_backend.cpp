@@ -210,6 +210,8 @@ Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
       [this, label] { window_destroyed(label); });
   g_signal_connect(entry->web->window(), "configure-event", G_CALLBACK(&GtkBackend::on_configure),
                    entry.get());
+  g_signal_connect(entry->web->view(), "load-changed", G_CALLBACK(&GtkBackend::on_load_changed),
+                   entry.get());
   windows_.emplace(label, std::move(entry));
   return {};
 }
@@ -256,6 +258,13 @@ gboolean GtkBackend::on_configure(GtkWidget* widget, GdkEventConfigure* event, g
                        Json{{"x", position.x}, {"y", position.y}});
   }
   return FALSE;
+}
+
+void GtkBackend::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A new document replaces the page: the old one's listeners are gone with it.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* entry = static_cast<WindowEntry*>(data);
+  entry->backend->app_->forget_listeners(entry->label);
 }
 
 std::vector<std::string> GtkBackend::window_labels() const {

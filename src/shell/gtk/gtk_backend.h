@@ -60,6 +60,7 @@ class GtkBackend : public Backend {
   void on_page_call(PageCall call, std::shared_ptr<PageReply> reply);
   void window_destroyed(const std::string& label);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer entry);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer entry);
 
   GtkBackendOptions options_;
   App* app_ = nullptr;

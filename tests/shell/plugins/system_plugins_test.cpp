@@ -6,6 +6,8 @@
 #include "shell/plugins/app/app_plugin.h"
 #include "shell/plugins/autostart/autostart_plugin.h"
 #include "shell/plugins/deep-link/deep_link_plugin.h"
+#include "shell/plugins/deep-link/single_instance.h"
+#include "shell/plugins/event/event_plugin.h"
 #include "shell/plugins/opener/opener_plugin.h"
 #include "shell/plugins/path/path_plugin.h"
 
@@ -96,25 +98,58 @@ TEST(AutostartEntry, ExecQuotesWhatTheDesktopEntryRulesReserve) {
   EXPECT_FALSE(plugins::autostart::entry_enabled(""));
 }
 
-TEST(DeepLinkPlugin, StartUpLinkOfTheConfiguredSchemeIsCurrentAndSentAsEvent) {
+std::vector<Json> new_url_payloads(PluginHarness& harness) {
+  std::vector<Json> payloads;
+  for (const auto& event : harness.backend().emitted()) {
+    if (event.event == "deep-link://new-url") payloads.push_back(event.payload);
+  }
+  return payloads;
+}
+
+TEST(DeepLinkPlugin, StartUpLinksAreHeldUntilThePageListensThenSentOnce) {
   TempHome home;
-  PluginHarness harness(make([] {
-                          return plugins::deep_link::create(
-                              {"--flag", "https://x.test", "QUORVEL://auth/callback#a=1"});
-                        }),
-                        {"plugin:deep-link|get_current"});
+  PluginHarness harness(make([] { return plugins::event::create(); },
+                             [] {
+                               return plugins::deep_link::create({"--flag", "https://x.test",
+                                                                  "QUORVEL://auth/callback#a=1",
+                                                                  "quorvel:second", "other:x"});
+                             }),
+                        {"plugin:deep-link|get_current", "plugin:event|listen"});
+  const Json links = {"QUORVEL://auth/callback#a=1", "quorvel:second"};
   auto current = harness.call("plugin:deep-link|get_current");
   ASSERT_TRUE(current.ok) << current.error;
-  EXPECT_EQ(current.value, (Json{"QUORVEL://auth/callback#a=1"}));
+  EXPECT_EQ(current.value, links);
   harness.backend().pump();
-  bool sent = false;
-  for (const auto& event : harness.backend().emitted()) {
-    if (event.event == "deep-link://new-url") {
-      sent = true;
-      EXPECT_EQ(event.payload, (Json{"QUORVEL://auth/callback#a=1"}));
-    }
+  EXPECT_TRUE(new_url_payloads(harness).empty());
+  // Another event's listener changes nothing.
+  ASSERT_TRUE(harness.call("plugin:event|listen", {{"event", "other"}, {"handler", 1}}).ok);
+  harness.backend().pump();
+  EXPECT_TRUE(new_url_payloads(harness).empty());
+  for (int handler : {2, 3}) {
+    ASSERT_TRUE(
+        harness
+            .call("plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", handler}})
+            .ok);
+    harness.backend().pump();
   }
-  EXPECT_TRUE(sent);
+  EXPECT_EQ(new_url_payloads(harness), std::vector<Json>{links});
+}
+
+TEST(DeepLinkPlugin, ArgumentsThatAreNotUtf8AreNoLinks) {
+  ::testing::internal::CaptureStderr();
+  const auto links =
+      plugins::deep_link::links_in_arguments({"quorvel://bad\xff\xfe", "quorvel://caf\xc3\xa9",
+                                              "QuorVel:x", "quorvelx://no", ":x", "quorvel"},
+                                             {"quorvel"});
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(links, (std::vector<std::string>{"quorvel://caf\xc3\xa9", "QuorVel:x"}));
+  EXPECT_EQ(errors, "[deep-link] ignored an argument that is not UTF-8 text\n");
+}
+
+TEST(DeepLinkPlugin, HandsOverToTheObjectPathGApplicationExports) {
+  EXPECT_EQ(plugins::deep_link::application_object_path("app.quorvel.desktop"),
+            "/app/quorvel/desktop");
+  EXPECT_EQ(plugins::deep_link::application_object_path("org.my-app.x"), "/org/my_app/x");
 }
 
 TEST(DeepLinkPlugin, GetCurrentIsRefusedWhenNotGrantedAndNullWithoutALink) {

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "shell/app.h"
 #include "shell/plugins/args.h"
+#include "shell/plugins/deep-link/single_instance.h"
 
 namespace quorvel::shell::plugins::deep_link {
 namespace {
+
+constexpr std::chrono::milliseconds kHandOverWait{3000};
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -43,16 +47,16 @@ class DeepLinkPlugin : public Plugin {
   Result<void> initialize(App& app) override {
     schemes_ = configured_schemes(app.context().plugin_config("deep-link"));
     links_ = links_in_arguments(arguments_, schemes_);
-    if (!links_.empty()) {
-      App* running = &app;
-      Json payload = links_;
-      app.backend().dispatch([running, payload] { (void)running->emit(kNewUrlEvent, payload); });
-    }
+    held_ = links_;
+    App* running = &app;
+    // After the listen call has answered, so the page knows its listener first.
+    app.on_listen([this, running](std::string_view event) {
+      if (event == kNewUrlEvent) running->backend().dispatch([this, running] { flush(*running); });
+    });
     return {};
   }
 
   bool handle(App& app, const PluginCall& call, Responder& responder) override {
-    (void)app;
     if (call.command == "get_current") {
       responder.resolve(links_.empty() ? Json(nullptr) : Json(links_));
       return true;
@@ -74,7 +78,39 @@ class DeepLinkPlugin : public Plugin {
     return false;
   }
 
+  void open_inbox(App& app) {
+    std::string why;
+    App* running = &app;
+    inbox_ = LinkInbox::open(
+        app.context().identifier,
+        [this, running](std::vector<std::string> links) { handed_over(*running, links); }, why);
+    if (!inbox_)
+      std::fprintf(stderr, "[deep-link] links of later starts open new instances: %s\n",
+                   why.c_str());
+  }
+
  private:
+  void handed_over(App& app, const std::vector<std::string>& received) {
+    // Anyone on the session bus can call: only links of our schemes go on.
+    auto links = links_in_arguments(received, schemes_);
+    if (auto window = app.get_window("main")) {
+      (void)window->show();
+      (void)window->unminimize();
+      (void)window->set_focus();
+    }
+    if (links.empty()) return;
+    held_.insert(held_.end(), links.begin(), links.end());
+    flush(app);
+  }
+
+  // Sends the held links once the page listens.
+  void flush(App& app) {
+    if (held_.empty() || !app.has_listener(kNewUrlEvent)) return;
+    Json payload = std::move(held_);
+    held_.clear();
+    (void)app.emit(kNewUrlEvent, payload);
+  }
+
   static bool is_default_handler(const std::string& scheme, const std::string& identifier) {
     const std::string type = "x-scheme-handler/" + scheme;
     GAppInfo* handler = g_app_info_get_default_for_type(type.c_str(), FALSE);
@@ -88,6 +124,8 @@ class DeepLinkPlugin : public Plugin {
   std::vector<std::string> arguments_;
   std::vector<std::string> schemes_;
   std::vector<std::string> links_;
+  std::vector<std::string> held_;  // not yet sent to the page (main thread only)
+  std::unique_ptr<LinkInbox> inbox_;
 };
 
 }  // namespace
@@ -112,9 +150,12 @@ std::vector<std::string> links_in_arguments(const std::vector<std::string>& argu
     const auto colon = argument.find(':');
     if (colon == std::string::npos || colon == 0) continue;
     const std::string scheme = lower(argument.substr(0, colon));
-    if (std::find(schemes.begin(), schemes.end(), scheme) != schemes.end()) {
-      links.push_back(argument);
+    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) continue;
+    if (!g_utf8_validate(argument.data(), static_cast<gssize>(argument.size()), nullptr)) {
+      std::fprintf(stderr, "[deep-link] ignored an argument that is not UTF-8 text\n");
+      continue;
     }
+    links.push_back(argument);
   }
   return links;
 }
@@ -125,6 +166,28 @@ std::unique_ptr<Plugin> create(std::vector<std::string> arguments) {
 
 std::unique_ptr<Plugin> create() {
   return create(own_arguments());
+}
+
+bool hand_over_links(const AppContext& context, const std::vector<std::string>& arguments) {
+  const auto links =
+      links_in_arguments(arguments, configured_schemes(context.plugin_config("deep-link")));
+  if (links.empty()) return false;
+  std::string why;
+  switch (hand_over(context.identifier, links, kHandOverWait, why)) {
+    case HandOver::delivered:
+      return true;
+    case HandOver::no_instance:
+      return false;
+    case HandOver::failed:
+      std::fprintf(stderr, "[deep-link] the running instance did not take the links: %s\n",
+                   why.c_str());
+      return false;
+  }
+  return false;
+}
+
+void receive_handed_over_links(App& app) {
+  if (auto* plugin = app.plugin_as<DeepLinkPlugin>("deep-link")) plugin->open_inbox(app);
 }
 
 }  // namespace quorvel::shell::plugins::deep_link

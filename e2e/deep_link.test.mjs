@@ -1,0 +1,187 @@
+// Links of the "quorvel" scheme: handed from a later start to the running app, held for a page
+// that listens late, and opened through the desktop entry.
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import { test } from 'node:test';
+import {
+  APP_BINARY,
+  invoke,
+  makeHome,
+  pollUntil,
+  record,
+  startApp,
+  waitForEvents,
+  waitForShell,
+} from './harness.mjs';
+
+const CALLBACK = 'quorvel://auth/callback?code=a%2Bb&state=x#f';
+const EVENT = 'deep-link://new-url';
+
+/** Runs a program with the home's environment; answers { code, ms, output }. */
+function run(home, file, args, timeoutMs = 10000) {
+  const started = Date.now();
+  return new Promise((resolve) => {
+    execFile(
+      file,
+      args,
+      { env: { ...process.env, ...home.env, QUORVEL_DISABLE_UPDATER: '1' }, timeout: timeoutMs },
+      (error, stdout, stderr) =>
+        resolve({
+          code: error ? (error.code ?? error.signal) : 0,
+          ms: Date.now() - started,
+          output: stdout + stderr,
+        }),
+    );
+  });
+}
+
+// App processes of this home (not the web engine's helpers).
+function appProcesses(home) {
+  const marker = `HOME=${home.root}\0`;
+  return readdirSync('/proc').filter((name) => {
+    if (!/^\d+$/.test(name)) return false;
+    try {
+      return (
+        readFileSync(`/proc/${name}/environ`, 'latin1').includes(marker) &&
+        readFileSync(`/proc/${name}/cmdline`, 'latin1').split('\0')[0] === APP_BINARY
+      );
+    } catch {
+      return false;
+    }
+  });
+}
+
+async function payloads(driver) {
+  return driver.executeScript(
+    'return (window.__e2eEvents && window.__e2eEvents[arguments[0]]) || []',
+    EVENT,
+  );
+}
+
+test('a link started while the app runs reaches its page and brings the window forward', async () => {
+  const home = makeHome();
+  const { driver, stop } = await startApp(home);
+  try {
+    await waitForShell(driver);
+    await record(driver, EVENT);
+    await invoke(driver, 'minimize_window');
+    const handed = await run(home, APP_BINARY, [CALLBACK]);
+    assert.equal(handed.code, 0, handed.output);
+    assert.ok(handed.ms < 5000, `took ${handed.ms} ms`);
+    assert.deepEqual(await waitForEvents(driver, EVENT), [[CALLBACK]]);
+    assert.deepEqual(await invoke(driver, 'plugin:window|is_visible'), { ok: true, value: true });
+    assert.deepEqual(await invoke(driver, 'plugin:window|is_minimized'), {
+      ok: true,
+      value: false,
+    });
+    assert.ok(
+      await pollUntil(async () => (await invoke(driver, 'plugin:window|is_focused')).value, 3000),
+      'the window did not get the focus',
+    );
+    assert.equal(appProcesses(home).length, 1);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await payloads(driver), [[CALLBACK]]);
+  } finally {
+    await stop();
+    home.remove();
+  }
+});
+
+test('a start-up link waits for a late listener and is sent once', async () => {
+  const home = makeHome();
+  const { driver, stop } = await startApp(home, { args: [CALLBACK] });
+  try {
+    await waitForShell(driver);
+    await new Promise((r) => setTimeout(r, 3000));
+    await record(driver, EVENT);
+    assert.deepEqual(await waitForEvents(driver, EVENT), [[CALLBACK]]);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await payloads(driver), [[CALLBACK]]);
+    // A reloaded page listening again gets nothing.
+    await driver.navigate().refresh();
+    await waitForShell(driver);
+    await record(driver, EVENT);
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.deepEqual(await payloads(driver), []);
+  } finally {
+    await stop();
+    home.remove();
+  }
+});
+
+test('two links in one start arrive in order, in either letter case of the scheme', async () => {
+  const home = makeHome();
+  const links = ['QUORVEL://auth/callback#access_token=a&refresh_token=b', 'quorvel://second'];
+  const { driver, stop } = await startApp(home, { args: ['--not-a-link', ...links] });
+  try {
+    await waitForShell(driver);
+    await record(driver, EVENT);
+    assert.deepEqual(await waitForEvents(driver, EVENT), [links]);
+    // Handed over later: both links of that start, in order, in one payload.
+    const handed = await run(home, APP_BINARY, ['quorvel://third', 'quorvel://fourth']);
+    assert.equal(handed.code, 0, handed.output);
+    await pollUntil(async () => (await payloads(driver)).length === 2, 5000);
+    assert.deepEqual(await payloads(driver), [links, ['quorvel://third', 'quorvel://fourth']]);
+  } finally {
+    await stop();
+    home.remove();
+  }
+});
+
+test('a start without a link runs a process of its own', async () => {
+  const home = makeHome();
+  const { driver, stop } = await startApp(home);
+  const second = spawn(APP_BINARY, [], {
+    env: { ...process.env, ...home.env, QUORVEL_DISABLE_UPDATER: '1' },
+    stdio: 'ignore',
+  });
+  let ended = false;
+  second.once('exit', () => (ended = true));
+  try {
+    await waitForShell(driver);
+    await new Promise((r) => setTimeout(r, 3000));
+    assert.equal(ended, false, 'the second start ended');
+    assert.equal(appProcesses(home).length, 2);
+  } finally {
+    second.kill('SIGKILL');
+    await stop();
+    home.remove();
+  }
+});
+
+test('an argument that is not UTF-8 is no link and ends nothing', async () => {
+  const home = makeHome();
+  const { driver, stop } = await startApp(home);
+  try {
+    await waitForShell(driver);
+    await record(driver, EVENT);
+    const handed = await run(home, '/bin/sh', [
+      '-c',
+      `exec "$0" "$(printf 'quorvel://bad\\377')" quorvel://good`,
+      APP_BINARY,
+    ]);
+    assert.equal(handed.code, 0, handed.output);
+    assert.match(handed.output, /not UTF-8/);
+    assert.deepEqual(await waitForEvents(driver, EVENT), [['quorvel://good']]);
+  } finally {
+    await stop();
+    home.remove();
+  }
+});
+
+test('a link opened through the desktop entry reaches the running page', async () => {
+  const home = makeHome();
+  const { driver, stop } = await startApp(home);
+  try {
+    await waitForShell(driver);
+    await record(driver, EVENT);
+    const link = 'quorvel://auth/callback?code=from-xdg-open';
+    const opened = await run(home, 'xdg-open', [link]);
+    assert.equal(opened.code, 0, opened.output);
+    assert.deepEqual(await waitForEvents(driver, EVENT, 10000), [[link]]);
+  } finally {
+    await stop();
+    home.remove();
+  }
+});
