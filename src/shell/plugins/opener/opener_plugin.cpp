@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "shell/app.h"
@@ -34,22 +36,52 @@ constexpr std::string_view kLinkScript = R"JS((() => {
 })();
 )JS";
 
-// org.freedesktop.FileManager1.ShowItems; false when no file manager answers.
-bool show_in_file_manager(const std::vector<std::string>& uris) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return false;
-  GVariantBuilder items;
-  g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
-  for (const auto& uri : uris) g_variant_builder_add(&items, "s", uri.c_str());
-  GVariant* result = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-  g_object_unref(bus);
-  if (!result) return false;
-  g_variant_unref(result);
-  return true;
-}
+constexpr int kFileManagerWaitMs = 2000;
+
+// org.freedesktop.FileManager1.ShowItems without waiting on the main loop: `done` runs there
+// later, with true when a file manager answered within kFileManagerWaitMs.
+class ShowItems {
+ public:
+  using Done = std::function<void(bool shown)>;
+
+  static void start(std::vector<std::string> uris, Done done) {
+    auto* call = new ShowItems{std::move(uris), std::move(done)};
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &ShowItems::on_bus, call);
+  }
+
+ private:
+  ShowItems(std::vector<std::string> uris, Done done)
+      : uris_(std::move(uris)), done_(std::move(done)) {}
+
+  static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    auto* call = static_cast<ShowItems*>(data);
+    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    if (!bus) return call->finish(false);
+    GVariantBuilder items;
+    g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+    for (const auto& uri : call->uris_) g_variant_builder_add(&items, "s", uri.c_str());
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems",
+                           g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           kFileManagerWaitMs, nullptr, &ShowItems::on_reply, call);
+    g_object_unref(bus);
+  }
+
+  static void on_reply(GObject* bus, GAsyncResult* result, gpointer data) {
+    auto* call = static_cast<ShowItems*>(data);
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (reply) g_variant_unref(reply);
+    call->finish(reply != nullptr);
+  }
+
+  void finish(bool shown) {
+    done_(shown);
+    delete this;
+  }
+
+  std::vector<std::string> uris_;
+  Done done_;
+};
 
 std::string file_uri(const fs::path& path) {
   GFile* file = g_file_new_for_path(path.c_str());
@@ -72,11 +104,11 @@ class OpenerPlugin : public Plugin {
     } else if (call.command == "open_path") {
       done = open_path(app, call);
     } else if (call.command == "reveal_item_in_dir") {
-      done = reveal(app, call);
+      done = reveal(app, call, responder);
     } else {
       return false;
     }
-    responder.settle(done);
+    if (!responder.answered()) responder.settle(done);
     return true;
   }
 
@@ -100,7 +132,8 @@ class OpenerPlugin : public Plugin {
     return app.backend().open_with_system(*path);
   }
 
-  static Result<void> reveal(App& app, const PluginCall& call) {
+  // Answers later, once the file manager answered or the parent folder was handed over.
+  static Result<void> reveal(App& app, const PluginCall& call, Responder& responder) {
     std::vector<std::string> paths;
     if (const Json& list = arg(call, "paths"); !list.is_null()) {
       if (!list.is_array())
@@ -119,13 +152,24 @@ class OpenerPlugin : public Plugin {
     std::vector<std::string> uris;
     for (const auto& path : paths) {
       std::error_code ec;
-      if (!fs::path(path).is_absolute() || !fs::exists(path, ec)) {
+      if (path.empty()) return make_error("failed to reveal: the path is empty");
+      if (!fs::path(path).is_absolute()) {
+        return make_error("failed to reveal " + path + ": the path is not absolute");
+      }
+      if (!fs::exists(path, ec)) {
         return make_error("failed to reveal " + path + ": no such file or folder");
       }
       uris.push_back(file_uri(path));
     }
-    if (show_in_file_manager(uris)) return {};
-    return app.backend().open_with_system(fs::path(paths.front()).parent_path().string());
+    auto reply = std::make_shared<Responder>(std::move(responder));
+    fs::path first = fs::path(paths.front()).lexically_normal();
+    if (!first.has_filename()) first = first.parent_path();  // "/a/b/" names b
+    const std::string parent = first.parent_path().string();
+    ShowItems::start(std::move(uris), [&app, reply, parent](bool shown) {
+      if (shown) return reply->resolve(nullptr);
+      reply->settle(app.backend().open_with_system(parent));
+    });
+    return {};
   }
 };
 

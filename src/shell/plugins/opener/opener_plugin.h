@@ -4,8 +4,10 @@
 //                                     url {url}"
 //   open_path {path, with?} -> null   opens an existing file or folder
 //   reveal_item_in_dir {paths: [text]} or {path} -> null
-//                                     shows the items in the file manager (its folder opened
-//                                     when no file manager answers)
+//                                     shows existing absolute paths in the file manager
+//                                     (org.freedesktop.FileManager1.ShowItems, asked without
+//                                     blocking, 2 s at most); the first one's parent folder
+//                                     goes to the default handler when none answers
 // The page script takes link clicks that want a new window and hands them to open_url.
 #pragma once
 
