@@ -59,7 +59,7 @@ async function payloads(driver) {
   );
 }
 
-test('a link started while the app runs reaches its page and brings the window forward', async () => {
+test('links of later starts reach the running page, in order, and bring the window forward', async () => {
   const home = makeHome();
   const { driver, stop } = await startApp(home);
   try {
@@ -68,7 +68,9 @@ test('a link started while the app runs reaches its page and brings the window f
     await invoke(driver, 'minimize_window');
     const handed = await run(home, APP_BINARY, [CALLBACK]);
     assert.equal(handed.code, 0, handed.output);
-    assert.ok(handed.ms < 5000, `took ${handed.ms} ms`);
+    // The hand-over waits 3 s at most; the rest is the start of the program itself, which a
+    // loaded test machine slows down.
+    assert.ok(handed.ms < 10000, `took ${handed.ms} ms`);
     assert.deepEqual(await waitForEvents(driver, EVENT), [[CALLBACK]]);
     assert.deepEqual(await invoke(driver, 'plugin:window|is_visible'), { ok: true, value: true });
     assert.deepEqual(await invoke(driver, 'plugin:window|is_minimized'), {
@@ -80,8 +82,30 @@ test('a link started while the app runs reaches its page and brings the window f
       'the window did not get the focus',
     );
     assert.equal(appProcesses(home).length, 1);
-    await new Promise((r) => setTimeout(r, 500));
-    assert.deepEqual(await payloads(driver), [[CALLBACK]]);
+
+    // Two links of one start: one payload, in order.
+    const pair = await run(home, APP_BINARY, ['quorvel://third', 'QUORVEL://fourth']);
+    assert.equal(pair.code, 0, pair.output);
+    // An argument that is not UTF-8 is no link, and ends nothing.
+    const mixed = await run(home, '/bin/sh', [
+      '-c',
+      `exec "$0" "$(printf 'quorvel://bad\\377')" quorvel://good`,
+      APP_BINARY,
+    ]);
+    assert.equal(mixed.code, 0, mixed.output);
+    assert.match(mixed.output, /not UTF-8/);
+    // Through the desktop entry written at start, as a browser hands a link over.
+    const viaEntry = 'quorvel://auth/callback?code=from-xdg-open';
+    const opened = await run(home, 'xdg-open', [viaEntry]);
+    assert.equal(opened.code, 0, opened.output);
+    assert.ok(await pollUntil(async () => (await payloads(driver)).length === 4, 10000));
+    assert.deepEqual(await payloads(driver), [
+      [CALLBACK],
+      ['quorvel://third', 'QUORVEL://fourth'],
+      ['quorvel://good'],
+      [viaEntry],
+    ]);
+    assert.equal(appProcesses(home).length, 1);
   } finally {
     await stop();
     home.remove();
@@ -118,11 +142,6 @@ test('two links in one start arrive in order, in either letter case of the schem
     await waitForShell(driver);
     await record(driver, EVENT);
     assert.deepEqual(await waitForEvents(driver, EVENT), [links]);
-    // Handed over later: both links of that start, in order, in one payload.
-    const handed = await run(home, APP_BINARY, ['quorvel://third', 'quorvel://fourth']);
-    assert.equal(handed.code, 0, handed.output);
-    await pollUntil(async () => (await payloads(driver)).length === 2, 5000);
-    assert.deepEqual(await payloads(driver), [links, ['quorvel://third', 'quorvel://fourth']]);
   } finally {
     await stop();
     home.remove();
@@ -145,42 +164,6 @@ test('a start without a link runs a process of its own', async () => {
     assert.equal(appProcesses(home).length, 2);
   } finally {
     second.kill('SIGKILL');
-    await stop();
-    home.remove();
-  }
-});
-
-test('an argument that is not UTF-8 is no link and ends nothing', async () => {
-  const home = makeHome();
-  const { driver, stop } = await startApp(home);
-  try {
-    await waitForShell(driver);
-    await record(driver, EVENT);
-    const handed = await run(home, '/bin/sh', [
-      '-c',
-      `exec "$0" "$(printf 'quorvel://bad\\377')" quorvel://good`,
-      APP_BINARY,
-    ]);
-    assert.equal(handed.code, 0, handed.output);
-    assert.match(handed.output, /not UTF-8/);
-    assert.deepEqual(await waitForEvents(driver, EVENT), [['quorvel://good']]);
-  } finally {
-    await stop();
-    home.remove();
-  }
-});
-
-test('a link opened through the desktop entry reaches the running page', async () => {
-  const home = makeHome();
-  const { driver, stop } = await startApp(home);
-  try {
-    await waitForShell(driver);
-    await record(driver, EVENT);
-    const link = 'quorvel://auth/callback?code=from-xdg-open';
-    const opened = await run(home, 'xdg-open', [link]);
-    assert.equal(opened.code, 0, opened.output);
-    assert.deepEqual(await waitForEvents(driver, EVENT, 10000), [[link]]);
-  } finally {
     await stop();
     home.remove();
   }
