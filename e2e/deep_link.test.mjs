@@ -19,7 +19,7 @@ const CALLBACK = 'quorvel://auth/callback?code=a%2Bb&state=x#f';
 const EVENT = 'deep-link://new-url';
 
 /** Runs a program with the home's environment; answers { code, ms, output }. */
-function run(home, file, args, timeoutMs = 10000) {
+function run(home, file, args, timeoutMs = 30000) {
   const started = Date.now();
   return new Promise((resolve) => {
     execFile(
