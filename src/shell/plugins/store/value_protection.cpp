@@ -67,10 +67,10 @@ Result<Json> unprotect_value(const Json& stored, const ProtectionKey& key) {
                                  key.data()) != 0) {
     return make_error("protected value does not open with this key");
   }
-  Json value = Json::parse(plain, nullptr, false);
+  auto value = parse_json(plain);
   sodium_memzero(plain.data(), plain.size());
-  if (value.is_discarded()) return make_error("protected value holds no JSON");
-  return value;
+  if (!value) return make_error("protected value holds no JSON");
+  return std::move(*value);
 }
 
 }  // namespace quorvel::shell::plugins::store
