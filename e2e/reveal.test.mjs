@@ -113,9 +113,10 @@ test('a file manager that never answers holds nothing up, then the folder opens'
          })().then(done, (error) => done({ error: String(error) }));`,
         home.dataDir,
       );
-      // A blocked main loop would hold the other command for the whole 2 s wait.
-      assert.ok(timing.other < 200 + timing.alone, JSON.stringify(timing));
+      // A blocked main loop would hold the other command for the whole 2 s wait; compare with
+      // the reveal's own answer instead of a fixed bound, which a loaded machine can break.
       assert.equal(typeof timing.reveal, 'number', String(timing.reveal));
+      assert.ok(timing.other + 1000 < timing.reveal, JSON.stringify(timing));
       assert.ok(timing.reveal >= 1500, `the reveal answered after ${timing.reveal} ms`);
       assert.deepEqual(lines(shown), [pathToFileURL(home.dataDir).href]);
       assert.ok(await pollUntil(() => lines(opened).length > 0, 5000), 'the handler never ran');
