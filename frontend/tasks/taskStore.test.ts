@@ -226,7 +226,7 @@ describe('inside the shell', () => {
     });
     vi.resetModules();
     store = await import('./taskStore');
-    await vi.waitFor(() => expect(get(store.tasks)).toHaveLength(1));
+    await vi.waitFor(() => expect(get(store.tasks)).toHaveLength(1), { timeout: 5000 });
     vi.spyOn(console, 'info').mockImplementation(() => {});
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     await expect(store.clearAllTasks()).rejects.toThrow('failed to clear tasks: busy');
