@@ -1,11 +1,9 @@
 // Sync benchmark in chromium against the hosted-backend stand-in: flushing 1,000 queued task
 // changes and the start-up pull of 10,000 remote tasks, each beside the same requests made as
 // plain fetch calls. Prints time and request count of each.
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rm } from 'node:fs/promises';
 import { buildSyncPage } from '../../tests/support/syncPage/build.mjs';
-import { chromium } from 'playwright-core';
+import { launchTestBrowser } from '../../frontend/browser-tests/chromium.mjs';
 import { startStandIn } from '../../tests/support/standIn.mjs';
 import { startStaticServer } from '../../frontend/browser-tests/staticServer.mjs';
 
@@ -20,13 +18,8 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
 const standIn = await startStandIn();
 const out = await buildSyncPage(standIn);
 const server = await startStaticServer(out);
-const profile = await mkdtemp(join(tmpdir(), 'quorvel-sync-bench-profile-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  chromiumSandbox: false,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run'],
-});
+const browser = await launchTestBrowser('quorvel-sync-bench-profile');
+const { context } = browser;
 
 async function benchPage() {
   const page = await context.newPage();
@@ -152,9 +145,8 @@ try {
       ` | ratio ${(pullMs / plainPullMs).toFixed(2)}`,
   );
 } finally {
-  await context.close();
+  await browser.close();
   await server.close();
   await standIn.close();
   await rm(out, { recursive: true, force: true });
-  await rm(profile, { recursive: true, force: true });
 }

@@ -1,51 +1,33 @@
 // The built page in Debian's chromium, served like the shell serves its asset table.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchTestBrowser } from './chromium.mjs';
 import { resolveAsset, startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
-const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
 const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
 
 let server;
-let profileDir;
+let browser;
 let context;
 
 before(async () => {
   assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
   server = await startStaticServer(pageDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'quorvel-browser-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: chromiumPath,
-    headless: true,
-    chromiumSandbox: false,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-  // No network in tests: the web-font service is unreachable, as it may be for a user.
-  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+  browser = await launchTestBrowser('quorvel-browser');
+  context = browser.context;
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
 });
 
 async function openPage(path, { storage = {}, colorScheme = 'dark', shell = null } = {}) {

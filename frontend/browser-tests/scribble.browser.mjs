@@ -3,12 +3,11 @@
 // stand-in shell that sends "quick-capture-triggered".
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchTestBrowser } from './chromium.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -19,35 +18,19 @@ const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
 const NOW = new Date('2026-03-04T14:00:00.000Z');
 
 let server;
-let profileDir;
+let browser;
 let context;
 
 before(async () => {
   assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
   server = await startStaticServer(pageDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'quorvel-scribble-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    chromiumSandbox: false,
-    viewport: { width: 400, height: 600 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+  browser = await launchTestBrowser('quorvel-scribble', { viewport: { width: 400, height: 600 } });
+  context = browser.context;
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
 });
 
 const SHELL_ANSWERS = {

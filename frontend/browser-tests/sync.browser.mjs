@@ -2,12 +2,10 @@
 // user would: sign up, confirm, sync, work offline, and what another account cannot do.
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchTestBrowser } from './chromium.mjs';
 import { startStaticServer } from './staticServer.mjs';
 import { startStandIn } from '../../tests/support/standIn.mjs';
 
@@ -18,7 +16,6 @@ const pageDir = resolve(
 // The port the test variant was built with (the build passes it).
 const standInPort = Number(process.env.QUORVEL_STAND_IN_PORT);
 if (!standInPort) throw new Error('QUORVEL_STAND_IN_PORT is not set');
-const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
 const PASSWORD = 'correct horse';
 
 let server;
@@ -38,33 +35,16 @@ after(async () => {
 
 beforeEach(() => standIn.hooks.reset());
 afterEach(async () => {
-  for (const { context, dir } of contexts.splice(0)) {
-    await context.close();
-    await rm(dir, { recursive: true, force: true });
-  }
+  for (const browser of contexts.splice(0)) await browser.close();
 });
 
 /** A fresh browser profile: one device. */
 async function device() {
-  const dir = await mkdtemp(join(tmpdir(), 'quorvel-sync-'));
-  const context = await chromium.launchPersistentContext(dir, {
-    executablePath: chromiumPath,
-    headless: true,
-    chromiumSandbox: false,
+  const browser = await launchTestBrowser('quorvel-sync', {
     viewport: { width: 400, height: 600 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
   });
-  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
-  contexts.push({ context, dir });
-  return context;
+  contexts.push(browser);
+  return browser.context;
 }
 
 async function open(context, path = '/') {

@@ -2,10 +2,8 @@
 // user, another user, offline work and the service refusing an entry.
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { rm } from 'node:fs/promises';
+import { launchTestBrowser } from './chromium.mjs';
 import { startStaticServer } from './staticServer.mjs';
 import { startStandIn } from '../../tests/support/standIn.mjs';
 import { buildSyncPage } from '../../tests/support/syncPage/build.mjs';
@@ -28,22 +26,14 @@ after(async () => {
 });
 beforeEach(() => standIn.hooks.reset());
 afterEach(async () => {
-  for (const { context, dir } of contexts.splice(0)) {
-    await context.close();
-    await rm(dir, { recursive: true, force: true });
-  }
+  for (const browser of contexts.splice(0)) await browser.close();
 });
 
 /** One device: its own profile, so its own queue and session. */
 async function device(email) {
-  const dir = await mkdtemp(join(tmpdir(), 'quorvel-sync-modules-'));
-  const context = await chromium.launchPersistentContext(dir, {
-    executablePath: process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    chromiumSandbox: false,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run'],
-  });
-  contexts.push({ context, dir });
+  const browser = await launchTestBrowser('quorvel-sync-modules');
+  contexts.push(browser);
+  const { context } = browser;
   const page = await context.newPage();
   page.lines = [];
   page.on('console', (message) => page.lines.push(`${message.type()}: ${message.text()}`));

@@ -2,56 +2,39 @@
 // with real pointer and drag events through playwright's mouse.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchTestBrowser } from './chromium.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
-const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
 const screenshotDir = process.env.QUORVEL_SCREENSHOTS ?? null;
 
 // Wednesday 4 March 2026, 14:00 in the page's time zone (Europe/Berlin).
 const NOW = new Date('2026-03-04T14:00:00+01:00');
 
 let server;
-let profileDir;
+let browser;
 let context;
 
 before(async () => {
   assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
   server = await startStaticServer(pageDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'quorvel-tasks-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: chromiumPath,
-    headless: true,
-    chromiumSandbox: false,
+  browser = await launchTestBrowser('quorvel-tasks', {
     locale: 'en-GB',
     timezoneId: 'Europe/Berlin',
     viewport: { width: 400, height: 600 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
   });
-  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+  context = browser.context;
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
 });
 
 /** A fresh page at "/" with an empty task store and the clock at NOW (or `time`). */

@@ -1,53 +1,34 @@
 // The task store of the built page in a plain browser, driven through its window property.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchTestBrowser } from './chromium.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
-const chromiumPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
 const NOW = new Date('2026-03-04T14:00:00Z');
 const TASKS_ENTRY = 'quorvel:web-tasks.json';
 const V4_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 let server;
-let profileDir;
+let browser;
 let context;
 
 before(async () => {
   assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
   server = await startStaticServer(pageDir);
-  profileDir = await mkdtemp(join(tmpdir(), 'quorvel-tasks-'));
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: chromiumPath,
-    headless: true,
-    timezoneId: 'UTC',
-    chromiumSandbox: false,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-  await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
+  browser = await launchTestBrowser('quorvel-tasks', { timezoneId: 'UTC' });
+  context = browser.context;
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   await server?.close();
-  if (profileDir) await rm(profileDir, { recursive: true, force: true });
 });
 
 /** A page of the app whose local storage holds exactly `entries` when it starts. */

@@ -1,0 +1,58 @@
+// One way to start Debian's chromium for the page's tests: a fresh profile folder per launch,
+// no network services of the browser's own, and the web-font service unreachable (as it may be
+// for a user). Closing removes the profile again.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const CHROMIUM_PATH = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
+
+export const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+const FONT_SERVICE = /fonts\.(googleapis|gstatic)\.com/;
+
+/**
+ * Launches chromium with a new profile folder named after `prefix`. `options` are playwright's
+ * persistent-context options (viewport, locale, timezoneId, ...); `blockFonts: false` lets the
+ * web-font requests through. Answers `{ context, profileDir, close }`; `close` closes the browser
+ * and removes the profile, and may be called more than once.
+ */
+export async function launchTestBrowser(prefix, { blockFonts = true, args = [], ...options } = {}) {
+  const profileDir = await mkdtemp(join(tmpdir(), `${prefix}-`));
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(profileDir, {
+      executablePath: CHROMIUM_PATH,
+      headless: true,
+      chromiumSandbox: false,
+      ...options,
+      args: [...CHROMIUM_ARGS, ...args],
+    });
+    if (blockFonts) await context.route(FONT_SERVICE, (route) => route.abort());
+  } catch (error) {
+    await context?.close().catch(() => {});
+    await rm(profileDir, { recursive: true, force: true });
+    throw error;
+  }
+  let closing = null;
+  const close = () => {
+    closing ??= (async () => {
+      try {
+        await context.close();
+      } finally {
+        await rm(profileDir, { recursive: true, force: true });
+      }
+    })();
+    return closing;
+  };
+  return { context, profileDir, close };
+}
