@@ -1,18 +1,8 @@
-// Sends both offline queues when a session begins or is refreshed.
+// Sends both offline queues when a session begins or is refreshed, through the task and
+// scribble modules that own them.
+import { syncPendingTaskMutations } from '$tasks/taskService';
+import { scribbleService } from '$scribble/scribbleService';
 import { logAuthStep } from './authLog';
-import { flushPendingTaskMutations, isRemoteSyncSuppressed } from './remoteSync';
-import { flushScribbleMutations } from './scribbleSyncQueue';
-
-/** The task queue's flush as the task service offers it. */
-export function syncQueuedTasks(): Promise<void> {
-  return flushPendingTaskMutations();
-}
-
-/** The scribble queue's flush as the scribble service offers it: nothing while suppressed. */
-export async function syncQueuedScribble(): Promise<void> {
-  if (isRemoteSyncSuppressed()) return;
-  await flushScribbleMutations();
-}
 
 function failureText(error: unknown): string {
   if (error instanceof Error) return error.message;
@@ -26,7 +16,10 @@ function failureText(error: unknown): string {
 }
 
 export async function flushQueuedSync(reason: string): Promise<void> {
-  const results = await Promise.allSettled([syncQueuedTasks(), syncQueuedScribble()]);
+  const results = await Promise.allSettled([
+    syncPendingTaskMutations(),
+    scribbleService.flushScribbleQueue(),
+  ]);
   const failures = results
     .filter((result): result is PromiseRejectedResult => result.status === 'rejected')
     .map((result) => failureText(result.reason));

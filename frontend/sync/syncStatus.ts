@@ -1,9 +1,9 @@
-// How much waits in the offline queues, and "Sync now".
+// How much waits in the offline queues, and "Sync now"; the task and scribble modules own the
+// queues and their flushes.
 import { writable } from 'svelte/store';
-import { flushPendingTaskMutations } from './remoteSync';
-import { readTaskMutationQueue, type TaskMutation } from './taskSyncQueue';
-import { readScribbleMutationQueue } from './scribbleSyncQueue';
-import { syncQueuedScribble } from './queuedSync';
+import { getPendingTaskMutations, syncPendingTaskMutations } from '$tasks/taskService';
+import { scribbleService } from '$scribble/scribbleService';
+import type { TaskMutation } from './taskSyncQueue';
 
 export interface SyncStatus {
   pendingTasks: number;
@@ -22,16 +22,17 @@ const state = writable<SyncStatus>({
 });
 
 function parkedError(entries: TaskMutation[]): string | null {
-  const parked = entries.find((entry) => entry.type !== 'invalid' && entry.parked);
+  const parked = entries.find((entry) => entry.parked);
   return parked?.lastError ? `A queued change keeps failing: ${parked.lastError}` : null;
 }
 
 async function refresh(): Promise<void> {
   try {
     const [tasks, scribbles] = await Promise.all([
-      readTaskMutationQueue(),
-      readScribbleMutationQueue(),
+      getPendingTaskMutations(),
+      scribbleService.getPendingScribbleMutations(),
     ]);
+    // Entries of the file that are no change are kept for inspection but can never be sent.
     const pending = tasks.filter((entry) => entry.type !== 'invalid');
     const stuck = parkedError(pending);
     state.update((current) => ({
@@ -55,7 +56,10 @@ async function syncNow(): Promise<void> {
   state.update((current) => ({ ...current, isSyncing: true }));
   let lastError: string | null = null;
   try {
-    await Promise.all([flushPendingTaskMutations({ retryParked: true }), syncQueuedScribble()]);
+    await Promise.all([
+      syncPendingTaskMutations({ retryParked: true }),
+      scribbleService.flushScribbleQueue(),
+    ]);
   } catch (error) {
     lastError = error instanceof Error && error.message ? error.message : 'Failed to sync queues';
   }

@@ -521,9 +521,12 @@ export async function resetTasksEverywhere(): Promise<ResetResult> {
 
 // --- Queue functions for the sync status and the queued-sync flush ------------------------------
 
-/** Sends the queued task changes; rejects as the flush does. */
-export function syncPendingTaskMutations(): Promise<void> {
-  return flushPendingTaskMutations();
+/**
+ * Sends the queued task changes; rejects as the flush does. `retryParked` also tries the
+ * changes that the service kept refusing (the user asked to sync now).
+ */
+export function syncPendingTaskMutations(options: { retryParked?: boolean } = {}): Promise<void> {
+  return flushPendingTaskMutations(options);
 }
 
 const isValidId = (id: unknown) => typeof id === 'string' && TASK_ID_PATTERN.test(id);
