@@ -1,18 +1,17 @@
 // The built page in Debian's chromium, served like the shell serves its asset table.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
+import { fakeShellScript } from './fakeInternals.mjs';
 import { resolveAsset, startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
-const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
 
 let server;
 let browser;

@@ -3,18 +3,17 @@
 // stand-in shell that sends "quick-capture-triggered".
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
+import { fakeShellScript } from './fakeInternals.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
-const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
 const NOW = new Date('2026-03-04T14:00:00.000Z');
 
 let server;

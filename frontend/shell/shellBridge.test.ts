@@ -200,6 +200,19 @@ describe('guest module loading', () => {
 });
 
 describe('isRuntimeNotReadyError', () => {
+  it('holds for the typed error of a missing internals object, whatever its text', async () => {
+    const { RuntimeNotReadyError, requireInternals } = await import('./runtime/internals');
+    expect(() => requireInternals()).toThrow(RuntimeNotReadyError);
+    let thrown: unknown;
+    try {
+      requireInternals();
+    } catch (error) {
+      thrown = error;
+    }
+    expect(bridge.isRuntimeNotReadyError(thrown)).toBe(true);
+    expect(bridge.isRuntimeNotReadyError(new RuntimeNotReadyError('not there yet'))).toBe(true);
+  });
+
   it.each([
     [new ReferenceError('Cannot access UNINITIALIZED variable'), true],
     [new ReferenceError('x is not defined'), false],
@@ -211,6 +224,20 @@ describe('isRuntimeNotReadyError', () => {
     [null, false],
   ])('%s -> %s', (error, expected) => {
     expect(bridge.isRuntimeNotReadyError(error)).toBe(expected);
+  });
+});
+
+describe('resetBridgeForTests', () => {
+  it('lets the next call find a newly installed shell', async () => {
+    const first = installFakeShell({ ping: () => 'first' });
+    await expect(bridge.invokeCommand('ping')).resolves.toBe('first');
+    first.uninstall();
+    shell = installFakeShell({ ping: () => 'second' });
+    await expect(bridge.invokeCommand('ping')).resolves.toBe('first');
+    bridge.resetBridgeForTests();
+    await expect(bridge.invokeCommand('ping')).resolves.toBe('second');
+    expect(first.callsOf('ping')).toHaveLength(2);
+    expect(shell.callsOf('ping')).toHaveLength(1);
   });
 });
 

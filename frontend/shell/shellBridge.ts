@@ -3,7 +3,13 @@
 import type { AppWindow } from './runtime/window';
 import type { ShellEvent, UnlistenFn } from './runtime/event';
 import type { NotificationPermission } from './runtime/plugins/notification';
-import { SHELL_NAME, findGlobalApi, findInternals, hasIpcObject } from './runtime/internals';
+import {
+  RuntimeNotReadyError,
+  SHELL_NAME,
+  findGlobalApi,
+  findInternals,
+  hasIpcObject,
+} from './runtime/internals';
 
 const TAG = '[shellBridge]';
 
@@ -58,6 +64,8 @@ export function isShellRuntime(): boolean {
 
 /** A failure that only means the shell has not finished starting. */
 export function isRuntimeNotReadyError(error: unknown): boolean {
+  if (error instanceof RuntimeNotReadyError) return true;
+  // Failures from outside our own runtime modules carry only their text.
   if (error instanceof ReferenceError && /uninitialized/i.test(error.message)) return true;
   if (error instanceof Error) {
     const message = error.message.toLowerCase();
@@ -120,6 +128,8 @@ interface BridgeFunctions {
  * function first, else the guest module's. A failed load is tried again on the next call,
  * after a last look for a function injected meanwhile.
  */
+const resolverResets: (() => void)[] = [];
+
 function bridgeFunction<K extends keyof BridgeFunctions>(
   key: K,
   injected: () => BridgeFunctions[K] | undefined,
@@ -127,6 +137,10 @@ function bridgeFunction<K extends keyof BridgeFunctions>(
 ): () => Promise<BridgeFunctions[K]> {
   let found: BridgeFunctions[K] | null = null;
   let loading: Promise<Pick<BridgeFunctions, K>> | null = null;
+  resolverResets.push(() => {
+    found = null;
+    loading = null;
+  });
   const keep = (fn: BridgeFunctions[K]) => {
     found = fn;
     publish(key, fn);
@@ -153,6 +167,18 @@ const resolveListen = bridgeFunction('listen', injectedListen, () => guestModule
 const resolveCurrentWindow = bridgeFunction('getCurrentWindow', injectedCurrentWindow, () =>
   guestModuleLoaders.window(),
 );
+
+/**
+ * Forgets every function and plug-in the bridge has found, so that a test can install a new
+ * shell stand-in; the page itself never needs it.
+ */
+export function resetBridgeForTests(): void {
+  for (const reset of resolverResets) reset();
+  notificationSlot = null;
+  autostartSlot = null;
+  openerSlot = null;
+  if (typeof window !== 'undefined') delete (window as BridgeWindow).__QUORVEL_BRIDGE__;
+}
 
 /** Strict call: rejects outside the shell and with the command's own error text inside it. */
 export async function invokeCommand<T = unknown>(

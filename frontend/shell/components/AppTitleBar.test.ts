@@ -1,22 +1,19 @@
-import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { writable } from 'svelte/store';
 import AppTitleBar from './AppTitleBar.svelte';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
+import { resetBridgeForTests } from '../shellBridge';
 
-// The bridge keeps the call function it found first, so one fake shell serves every test and
-// only its handlers change.
 let shell: FakeShell | null = null;
 
 afterEach(() => {
   cleanup();
-  if (shell) {
-    shell.calls.length = 0;
-    shell.uninstall();
-  }
+  shell?.uninstall();
+  shell = null;
+  resetBridgeForTests();
   vi.restoreAllMocks();
 });
-afterAll(() => shell?.uninstall());
 
 const button = (name: string) => screen.getByRole('button', { name });
 
@@ -31,12 +28,7 @@ function nativeShell(overrides: Record<string, (args: Record<string, unknown>) =
     'plugin:window|is_maximized': () => state.maximized,
     ...overrides,
   };
-  if (shell) {
-    shell.handlers = handlers;
-    (window as unknown as Record<string, unknown>).__QUORVEL_INTERNALS__ = shell.internals;
-  } else {
-    shell = installFakeShell(handlers);
-  }
+  shell = installFakeShell(handlers);
   return { state, shell };
 }
 

@@ -89,9 +89,17 @@ export function hasIpcObject(): boolean {
   return shellWindow()?.[IPC_KEY] != null;
 }
 
-/** The internals object, or the runtime-not-ready error the bridge knows to treat softly. */
+/** Thrown when the internals object is not there (yet); the bridge treats it softly. */
+export class RuntimeNotReadyError extends Error {
+  constructor(message = `${SHELL_NAME} runtime is not initialized`) {
+    super(message);
+    this.name = 'RuntimeNotReadyError';
+  }
+}
+
+/** The internals object, or a `RuntimeNotReadyError`. */
 export function requireInternals(): ShellInternals {
   const internals = findInternals();
-  if (!internals) throw new Error(`${SHELL_NAME} runtime is not initialized`);
+  if (!internals) throw new RuntimeNotReadyError();
   return internals;
 }
