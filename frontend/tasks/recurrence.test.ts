@@ -97,6 +97,9 @@ describe('one step by a recurrence value', () => {
     ['Custom:day:2', 'Custom:day:2', local(2026, 3, 4, 9), local(2026, 3, 4, 9)],
     ['an unknown value', 'fortnightly', local(2026, 3, 4, 9), local(2026, 3, 4, 9)],
     ['none', 'none', local(2026, 3, 4, 9), local(2026, 3, 4, 9)],
+    ['past the calendar', 'custom:day:99999999', local(2026, 3, 4, 9), local(2026, 3, 4, 9)],
+    ['past the calendar', 'custom:week:99999999999999', local(2026, 3, 4, 9), local(2026, 3, 4, 9)],
+    ['past the calendar', 'custom:month:9000000', local(2026, 3, 4, 9), local(2026, 3, 4, 9)],
   ])('%s by %s', (_label, value, from, expected) => {
     const before = from.getTime();
     expect(advanceByRecurrence(from, value)).toEqual(expected);
@@ -301,6 +304,15 @@ describe('computeNextRecurringDueDate', () => {
     'answers null instead of throwing when %s leaves the calendar',
     (value) => {
       expect(computeNextRecurringDueDate(iso(local(2026, 3, 1, 9)), value, now)).toBeNull();
+    },
+  );
+
+  it.each([['custom:day:99999999'], ['custom:week:99999999999999'], ['custom:month:9000000']])(
+    'keeps a future due date when %s leaves the calendar, as advanceByRecurrence does',
+    (value) => {
+      const due = local(2026, 3, 9, 9);
+      expect(advanceByRecurrence(due, value)).toEqual(due);
+      expect(computeNextRecurringDueDate(iso(due), value, now)).toBe(iso(due));
     },
   );
 

@@ -134,14 +134,24 @@ function applyStep(date: Date, step: Step): Date {
   }
 }
 
-/** One step from a date; an unrecognised value leaves the date where it is. */
-export function advanceByRecurrence(date: Date, value: string): Date {
-  const step = stepOf(value);
-  return step ? applyStep(date, step) : new Date(date.getTime());
-}
-
 function isValid(date: Date): boolean {
   return !Number.isNaN(date.getTime());
+}
+
+/** One step, or null when the value is unrecognised or the step leaves the calendar. */
+function stepFrom(date: Date, value: string): { step: Step; next: Date } | null {
+  const step = stepOf(value);
+  if (!step) return null;
+  const next = applyStep(date, step);
+  return isValid(next) ? { step, next } : null;
+}
+
+/**
+ * One step from a date; an unrecognised value, or a count so large that the step leaves the
+ * calendar, leaves the date where it is.
+ */
+export function advanceByRecurrence(date: Date, value: string): Date {
+  return stepFrom(date, value)?.next ?? new Date(date.getTime());
 }
 
 /** Whole local calendar days from a's date to b's date. */
@@ -241,15 +251,16 @@ export function computeNextRecurringDueDate(
 ): string | null {
   if (!recurrence || recurrence === 'none') return null;
   const start = parseInstant(dueDate) ?? new Date(now.getTime());
-  const step = stepOf(recurrence);
-  if (!step) {
-    // Unrecognised values never move the date.
+  const first = stepFrom(start, recurrence);
+  if (!first) {
+    // Values that cannot move the date (as advanceByRecurrence) never move it.
     if (start.getTime() > now.getTime()) return toIsoOrNull(start);
     console.warn(RECURRENCE_GUARD_WARNING);
     return null;
   }
 
-  let next = applyStep(start, step);
+  const { step } = first;
+  let next = first.next;
   for (let taken = 0; taken < STEP_GUARD && isValid(next) && next <= now; taken++) {
     next = applyStep(next, step);
   }
