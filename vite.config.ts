@@ -25,10 +25,17 @@ function buildEnvironment(): Record<string, string> {
   return values;
 }
 
+/** The developer build switch (CMake's QUORVEL_DEVELOPER_BUILD); unit tests run as a release. */
+function developerBuild(): boolean {
+  if (env.VITEST) return false;
+  return ['on', '1', 'true', 'yes'].includes((env.QUORVEL_DEVELOPER_BUILD ?? '').toLowerCase());
+}
+
 export default defineConfig({
   plugins: [sveltekit(), svelteTesting()],
   define: {
     __QUORVEL_BUILD_ENV__: JSON.stringify(buildEnvironment()),
+    __QUORVEL_DEVELOPER_BUILD__: JSON.stringify(developerBuild()),
   },
   test: {
     include: ['frontend/**/*.test.ts'],

@@ -1,0 +1,226 @@
+// The settings panel of the built page in chromium, driven with the real mouse and keyboard.
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchTestBrowser } from './chromium.mjs';
+import { startStaticServer } from './staticServer.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = resolve(
+  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
+);
+const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
+
+let server;
+let browser;
+let context;
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
+  server = await startStaticServer(pageDir);
+  browser = await launchTestBrowser('quorvel-settings', { viewport: { width: 400, height: 600 } });
+  context = browser.context;
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+beforeEach(async () => {
+  for (const page of context.pages()) await page.close();
+});
+
+/**
+ * A page of the app whose local storage holds exactly `entries` when it starts, optionally
+ * under a stand-in shell answering from `shell`. Toasts are noted as they appear.
+ */
+async function openApp({ entries = {}, shell = null } = {}) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.addInitScript(
+    ({ entries, shell, fakeShellScript }) => {
+      if (!sessionStorage.getItem('seeded')) {
+        sessionStorage.setItem('seeded', '1');
+        localStorage.clear();
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }
+      if (shell) {
+        (0, eval)(fakeShellScript);
+        window.__installFakeShell(shell);
+      }
+      window.__shownToasts = [];
+      new MutationObserver(() => {
+        for (const toast of document.querySelectorAll('.toast[role="status"]')) {
+          const text = toast.textContent.trim();
+          if (!window.__shownToasts.includes(text)) window.__shownToasts.push(text);
+        }
+      }).observe(document, { childList: true, subtree: true, characterData: true });
+    },
+    { entries, shell, fakeShellScript },
+  );
+  await page.goto(server.url + '/');
+  return { page, errors };
+}
+
+async function openSettings(page) {
+  await page.getByRole('button', { name: 'Open settings' }).click();
+  await page.locator('.settings[role="dialog"]').waitFor();
+}
+
+const waitForToast = (page, text) =>
+  page.waitForFunction((wanted) => window.__shownToasts.includes(wanted), text);
+
+const browserTasks = (tasks) => ({ 'quorvel:web-tasks.json': JSON.stringify({ tasks }) });
+
+const TASK = {
+  id: '0b6c2f0e-5a43-4c54-9d0e-6d8f3f2b1a11',
+  title: 'Water the plants',
+  dueDate: null,
+  isCompleted: false,
+  completedAt: null,
+  createdAt: '2025-01-15T10:00:00.000Z',
+  sortOrder: 0,
+  recurrence: 'none',
+  ink: null,
+};
+
+describe('the settings panel', () => {
+  it('opens from the title bar, closes with Escape and focuses its close button', async () => {
+    const { page, errors } = await openApp();
+    await openSettings(page);
+    await page.waitForFunction(
+      () => document.activeElement?.getAttribute('aria-label') === 'Close settings panel',
+    );
+    await page.keyboard.press('Escape');
+    await page.locator('.settings').waitFor({ state: 'detached' });
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:open-settings')));
+    await page.locator('.settings').waitFor();
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:close-settings')));
+    await page.locator('.settings').waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+  });
+
+  it('keeps the theme "Paper" on the root element after a reload', async () => {
+    const { page } = await openApp();
+    await openSettings(page);
+    const paper = page.locator('label.radio-pill', { hasText: 'Paper' });
+    await paper.scrollIntoViewIfNeeded();
+    await paper.click();
+    assert.equal(await page.getAttribute('html', 'data-theme'), 'paper');
+    assert.match(await paper.getAttribute('class'), /radio-pill--active/);
+    await page.waitForFunction(
+      () => JSON.parse(localStorage.getItem('quorvel:settings.json') ?? '{}').settings?.theme,
+    );
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'paper');
+    await openSettings(page);
+    const checked = await page.locator('input[name="theme"]:checked').getAttribute('value');
+    assert.equal(checked, 'paper');
+  });
+
+  it('says sync is disabled with ".env" set as code, not as markup text', async () => {
+    const { page } = await openApp();
+    await openSettings(page);
+    const row = page.locator('.settings__row', { hasText: 'Sync disabled' });
+    assert.equal(await row.locator('code').textContent(), '.env');
+    assert.ok(!(await row.textContent()).includes('<code>'));
+    assert.equal(await page.locator('[data-testid="developer-tools"]').count(), 0);
+  });
+
+  it('clears a loaded empty list at once when nobody is signed in', async () => {
+    const { page } = await openApp();
+    await page.waitForFunction(
+      () => window.__QUORVEL_TASK_STORE__?.currentLoadState().status === 'ready',
+    );
+    await openSettings(page);
+    await page.getByRole('button', { name: 'Clear All Tasks' }).click();
+    await page.waitForFunction(() => window.__shownToasts.some((text) => /cleared/.test(text)));
+    assert.equal(await page.getByRole('alertdialog', { name: 'Clear all tasks?' }).count(), 0);
+  });
+
+  it('asks before clearing a list with tasks; Cancel keeps them, confirming clears', async () => {
+    const { page } = await openApp({ entries: browserTasks([TASK]) });
+    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__?.currentTasks().length === 1);
+    await openSettings(page);
+    const clear = page.getByRole('button', { name: 'Clear All Tasks' });
+    await clear.click();
+    const dialog = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
+    await dialog.waitFor();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__QUORVEL_TASK_STORE__.currentTasks().length), 1);
+
+    await clear.click();
+    await dialog.getByRole('button', { name: 'Yes, clear everything' }).click();
+    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__.currentTasks().length === 0);
+    await page.waitForFunction(() => window.__shownToasts.some((text) => /cleared/.test(text)));
+  });
+
+  it('asks before clearing when the task list failed to load', async () => {
+    const { page } = await openApp({
+      shell: { get_tasks: { error: 'database is locked' }, get_data_dir_command: '/tmp/q' },
+    });
+    await page.waitForFunction(
+      () => window.__QUORVEL_TASK_STORE__?.currentLoadState().status === 'failed',
+    );
+    await openSettings(page);
+    await page.getByRole('button', { name: 'Clear All Tasks' }).click();
+    await page.getByRole('alertdialog', { name: 'Clear all tasks?' }).waitFor();
+    const cleared = await page.evaluate(() =>
+      window.__fakeShell.calls.some((call) => call.cmd === 'clear_tasks_command'),
+    );
+    assert.equal(cleared, false);
+  });
+
+  it('reveals the data folder through the opener and shows its path', async () => {
+    const { page } = await openApp({
+      shell: { get_data_dir_command: '/home/ana/.local/share/app.quorvel.desktop' },
+    });
+    await openSettings(page);
+    const open = page.getByRole('button', { name: 'Open data folder' });
+    await open.scrollIntoViewIfNeeded();
+    assert.equal(await page.getByRole('button', { name: 'Copy path' }).isDisabled(), true);
+    await open.click();
+    await page
+      .locator('[data-testid="data-folder-path"]', {
+        hasText: '/home/ana/.local/share/app.quorvel.desktop',
+      })
+      .waitFor();
+    const calls = await page.evaluate(() =>
+      window.__fakeShell.calls.filter((call) => call.cmd.startsWith('plugin:opener|')),
+    );
+    // The fake shell refuses the reveal (it knows no answer): the path still shows, and the
+    // failure is the panel's own toast.
+    assert.deepEqual(calls, [
+      {
+        cmd: 'plugin:opener|reveal_item_in_dir',
+        args: { path: '/home/ana/.local/share/app.quorvel.desktop' },
+      },
+    ]);
+    await waitForToast(page, 'Could not open data folder.');
+    assert.equal(await page.getByRole('button', { name: 'Copy path' }).isDisabled(), false);
+  });
+
+  it('ends a refused update check in its own status row', async () => {
+    const { page } = await openApp({
+      shell: {
+        'plugin:updater|check': { error: 'Command plugin:updater|check not allowed by ACL' },
+      },
+    });
+    await openSettings(page);
+    const button = page.getByRole('button', { name: 'Check for updates' });
+    await button.scrollIntoViewIfNeeded();
+    await button.click();
+    await page
+      .locator('.about-text--status', {
+        hasText: 'Updates are disabled for this build (missing updater permissions).',
+      })
+      .waitFor();
+    await waitForToast(page, 'Updates are disabled for this build.');
+  });
+});
