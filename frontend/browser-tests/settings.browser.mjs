@@ -2,17 +2,16 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
+import { fakeShellScript } from './fakeInternals.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
-const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
 
 let server;
 let browser;
