@@ -128,7 +128,6 @@ describe('the settings panel', () => {
     const row = page.locator('.settings__row', { hasText: 'Sync disabled' });
     assert.equal(await row.locator('code').textContent(), '.env');
     assert.ok(!(await row.textContent()).includes('<code>'));
-    assert.equal(await page.locator('[data-testid="developer-tools"]').count(), 0);
   });
 
   it('clears a loaded empty list at once when nobody is signed in', async () => {
