@@ -4,11 +4,11 @@
 // xvfb-run -a dbus-run-session; the update test goes in e2e/update.test.mjs the same way (pass
 // env: { QUORVEL_DISABLE_UPDATER: '0' } to startApp to keep the updater on).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Builder } from 'selenium-webdriver';
+import { Builder, By } from 'selenium-webdriver';
 
 export const APP_BINARY =
   process.env.QUORVEL_BINARY ?? join(import.meta.dirname, '..', 'build', 'quorvel');
@@ -28,6 +28,16 @@ export function makeHome() {
       rmSync(root, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * Under Xvfb without a compositor the web view paints no frames, so animations never end: the
+ * GTK setting for fewer animations turns them off, as the page honours it.
+ */
+export function preferFewerAnimations(home) {
+  const folder = join(home.env.XDG_CONFIG_HOME, 'gtk-3.0');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'settings.ini'), '[Settings]\ngtk-enable-animations=0\n');
 }
 
 function freePort() {
@@ -241,4 +251,37 @@ export async function waitForEvents(driver, event, timeoutMs = 5000) {
     `the page never received ${event}`,
   );
   return payloads;
+}
+
+/**
+ * Answers the first-run questions as a returning user has: "Keep working offline" on the
+ * offline notice and "Skip for now" on the welcome dialog, when the board shows them.
+ */
+export async function answerFirstRun(driver, timeoutMs = 15000) {
+  await driver.wait(
+    () => driver.executeScript('return document.querySelector("[data-board-region]") !== null'),
+    timeoutMs,
+    'the board never showed',
+  );
+  // The board opens both right after its first render.
+  await driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; setTimeout(done, 300);',
+  );
+  for (const label of ['Keep working offline', 'Skip for now']) {
+    const buttons = await driver.findElements(
+      By.xpath(`//button[normalize-space(.)=${JSON.stringify(label)}]`),
+    );
+    if (buttons.length === 0) continue;
+    await buttons[0].click();
+    await driver.wait(
+      async () =>
+        (
+          await driver.findElements(
+            By.xpath(`//button[normalize-space(.)=${JSON.stringify(label)}]`),
+          )
+        ).length === 0,
+      5000,
+      `"${label}" stayed on screen`,
+    );
+  }
 }

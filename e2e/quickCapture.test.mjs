@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { invoke, makeHome, pollUntil, withApp } from './harness.mjs';
+import { answerFirstRun, invoke, makeHome, pollUntil, withApp } from './harness.mjs';
 
 // Under Xvfb without a compositor the web view paints no frames, so animations never end:
 // the user's GTK setting for fewer animations turns them off, as the page honours it.
@@ -25,6 +25,8 @@ const key = (...keys) => execFileSync('xdotool', ['key', ...keys]);
 const type = (text) => execFileSync('xdotool', ['type', '--delay', '20', text]);
 
 async function openCapture(driver) {
+  // The welcome dialog and the offline notice hold captures back until answered.
+  await answerFirstRun(driver);
   // The page listens once its board has mounted; press until the dialog shows.
   const opened = await pollUntil(async () => {
     key('ctrl+shift+space');
@@ -108,6 +110,7 @@ test('the shortcut captures a task and a scribble line that survives a restart',
 
     assert.equal(storedInbox(home)[0], 'Call the plumber');
     await withApp(home, async (driver) => {
+      await answerFirstRun(driver);
       const tab = await driver.wait(
         until.elementLocated(By.css('[data-nav-tab="scribble"]')),
         10000,

@@ -3,9 +3,23 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import { invoke, makeHome, pollUntil, withApp } from './harness.mjs';
+import {
+  answerFirstRun,
+  invoke,
+  makeHome as makeBareHome,
+  pollUntil,
+  preferFewerAnimations,
+  withApp,
+} from './harness.mjs';
+
+function makeHome() {
+  const home = makeBareHome();
+  preferFewerAnimations(home);
+  return home;
+}
 
 async function waitForBoard(driver) {
+  await answerFirstRun(driver);
   await driver.wait(async () => {
     const fields = await driver.findElements(By.css('input.add-task-input__field'));
     return fields.length === 1;

@@ -35,7 +35,8 @@ export async function checkDueTasks(settings: ReminderSettings): Promise<void> {
   }
 }
 
-async function bringWindowForward(failureText: string): Promise<void> {
+/** Shows, unminimises and focuses the window; a failure only warns. */
+export async function bringWindowForward(failureText: string): Promise<void> {
   if (!isShellRuntime()) return;
   try {
     const appWindow = await getAppWindow();

@@ -18,15 +18,41 @@ export const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
+/** What a returning user's local storage holds: the tour dismissed, offline mode accepted. */
+export const FIRST_RUN_ANSWERS = Object.freeze({
+  'quorvel.onboarding_v2_status': 'skipped',
+  'quorvel.offline_notice_snooze_until': String(Date.UTC(2100, 0, 1)),
+});
+
+// Runs in the page: after every init script (which may clear storage), before the page's modules.
+function answerFirstRun(answers) {
+  const answer = () => {
+    try {
+      for (const [key, value] of Object.entries(answers)) {
+        if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+      }
+    } catch {
+      // pages without local storage have no first run to answer
+    }
+  };
+  if (document.readyState !== 'loading') answer();
+  else document.addEventListener('readystatechange', answer, { once: true });
+}
+
 const FONT_SERVICE = /fonts\.(googleapis|gstatic)\.com/;
 
 /**
  * Launches chromium with a new profile folder named after `prefix`. `options` are playwright's
  * persistent-context options (viewport, locale, timezoneId, ...); `blockFonts: false` lets the
- * web-font requests through. Answers `{ context, profileDir, close }`; `close` closes the browser
- * and removes the profile, and may be called more than once.
+ * web-font requests through. Unless `firstRun: true`, every page finds the first-run questions
+ * (the welcome dialog and the offline notice) answered, as a returning user would; a test's own
+ * storage seeding still runs first. Answers `{ context, profileDir, close }`; `close` closes the
+ * browser and removes the profile, and may be called more than once.
  */
-export async function launchTestBrowser(prefix, { blockFonts = true, args = [], ...options } = {}) {
+export async function launchTestBrowser(
+  prefix,
+  { blockFonts = true, firstRun = false, args = [], ...options } = {},
+) {
   const profileDir = await mkdtemp(join(tmpdir(), `${prefix}-`));
   let context;
   try {
@@ -38,6 +64,7 @@ export async function launchTestBrowser(prefix, { blockFonts = true, args = [], 
       args: [...CHROMIUM_ARGS, ...args],
     });
     if (blockFonts) await context.route(FONT_SERVICE, (route) => route.abort());
+    if (!firstRun) await context.addInitScript(answerFirstRun, FIRST_RUN_ANSWERS);
   } catch (error) {
     await context?.close().catch(() => {});
     await rm(profileDir, { recursive: true, force: true });

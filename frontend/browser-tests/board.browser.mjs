@@ -1,0 +1,481 @@
+// The board of the built page in Debian's chromium, in plain-browser mode: the offline notice,
+// the palette, the shortcuts sheet and the composer keys, the window events, and the tour, all
+// driven by playwright's real keyboard and mouse.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchTestBrowser } from './chromium.mjs';
+import { startStaticServer } from './staticServer.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = resolve(
+  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
+);
+const screenshotDir = process.env.QUORVEL_SCREENSHOTS ?? null;
+
+// Wednesday 4 March 2026, 10:45 in the page's time zone (Europe/Berlin).
+const NOW = new Date('2026-03-04T10:45:00+01:00');
+const DAY_MS = 86_400_000;
+const SNOOZE_KEY = 'quorvel.offline_notice_snooze_until';
+const STATUS_KEY = 'quorvel.onboarding_v2_status';
+
+let server;
+let browser;
+
+before(async () => {
+  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
+  server = await startStaticServer(pageDir);
+  // Nothing answered: each test meets the page as a new user does, unless it seeds storage.
+  browser = await launchTestBrowser('quorvel-board', {
+    firstRun: true,
+    locale: 'en-GB',
+    timezoneId: 'Europe/Berlin',
+    viewport: { width: 400, height: 600 },
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const ANSWERED = { [STATUS_KEY]: 'skipped', [SNOOZE_KEY]: String(NOW.getTime() + 30 * DAY_MS) };
+
+/**
+ * A fresh page at "/" with the clock at NOW; `storage` seeds local storage on the first load
+ * only, so reloads keep what the page saved.
+ */
+async function openBoard({ storage = ANSWERED, tasks = null } = {}) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.clock.install({ time: NOW });
+  await page.addInitScript(
+    ({ storage, tasks }) => {
+      if (!sessionStorage.getItem('seeded')) {
+        localStorage.clear();
+        localStorage.setItem('quorvel-theme', 'light');
+        for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+        if (tasks) localStorage.setItem('quorvel:web-tasks.json', JSON.stringify({ tasks }));
+        sessionStorage.setItem('seeded', '1');
+      }
+      window.__toasts = [];
+      window.addEventListener('quorvel-toast', (event) =>
+        window.__toasts.push(event.detail?.message),
+      );
+    },
+    { storage, tasks },
+  );
+  await page.goto(server.url + '/');
+  await page.getByRole('navigation', { name: 'Workspace view' }).waitFor();
+  await page.getByRole('textbox', { name: 'Add a new task' }).waitFor();
+  return { page, errors };
+}
+
+function task(id, title, fields = {}) {
+  return {
+    id,
+    title,
+    dueDate: null,
+    isCompleted: false,
+    completedAt: null,
+    createdAt: '2026-03-01T09:00:00.000Z',
+    sortOrder: 0,
+    recurrence: 'none',
+    ink: null,
+    ...fields,
+  };
+}
+
+async function toast(page, message) {
+  await page.waitForFunction((message) => window.__toasts.includes(message), message);
+}
+
+async function stored(page, key) {
+  return page.evaluate((key) => localStorage.getItem(key), key);
+}
+
+function card(page, title) {
+  return page.locator('.task-card', {
+    has: page.getByRole('heading', { name: title, exact: true }),
+  });
+}
+
+async function centre(locator) {
+  const box = await locator.boundingBox();
+  assert.ok(box, 'element has no box');
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+async function pointerDrag(page, from, to) {
+  const start = await centre(from);
+  const end = await centre(to);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  for (let step = 1; step <= 8; step += 1) {
+    await page.mouse.move(
+      start.x + ((end.x - start.x) * step) / 8,
+      start.y + ((end.y - start.y) * step) / 8,
+    );
+  }
+  await page.mouse.up();
+}
+
+async function snap(page, name) {
+  if (screenshotDir) await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+}
+
+/** The stored snooze ends `span` after the moment it was written (the page's clock runs). */
+async function assertSnoozedFor(page, span) {
+  const { until, now } = await page.evaluate(
+    (key) => ({
+      until: Number(localStorage.getItem(key)),
+      now: Date.now(),
+    }),
+    SNOOZE_KEY,
+  );
+  assert.ok(
+    until <= now + span && until > now + span - 10_000,
+    `snoozed until ${until}, now ${now}`,
+  );
+}
+
+const notice = (page) => page.getByRole('dialog', { name: 'Offline mode notice' });
+const welcome = (page) =>
+  page.getByRole('dialog', { name: 'Your thoughts, beautifully organized' });
+const coach = (page, title) => page.getByRole('dialog', { name: title, exact: true });
+const palette = (page) => page.getByRole('dialog', { name: 'Search tasks and notes' });
+const sheet = (page) => page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+const composer = (page) => page.getByRole('textbox', { name: 'Add a new task' });
+
+async function focusedIsComposer(page) {
+  return page.evaluate(() => document.activeElement?.matches('.add-task-input__field') ?? false);
+}
+
+describe('offline notice', () => {
+  it('"Keep working offline" hides it for seven days, over reloads', async () => {
+    const { page, errors } = await openBoard({ storage: { [STATUS_KEY]: 'skipped' } });
+    await notice(page).waitFor();
+    assert.equal(
+      await notice(page).getByRole('heading').textContent(),
+      'You\u2019re working offline',
+    );
+    await snap(page, 'board-offline-notice');
+    await page.getByRole('button', { name: 'Keep working offline' }).click();
+    await notice(page).waitFor({ state: 'detached' });
+    await assertSnoozedFor(page, 7 * DAY_MS);
+
+    await page.reload();
+    await composer(page).waitFor();
+    await page.waitForTimeout(300);
+    assert.equal(await notice(page).count(), 0);
+
+    // A day after the seven it asks again.
+    await page.clock.setFixedTime(NOW.getTime() + 8 * DAY_MS);
+    await page.reload();
+    await notice(page).waitFor();
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('its backdrop and "Sign in to sync" snooze it for a day', async () => {
+    const { page } = await openBoard({ storage: { [STATUS_KEY]: 'skipped' } });
+    await notice(page).waitFor();
+    // The backdrop lies around the card: press it near the top of the window.
+    await page.mouse.click(200, 80);
+    await notice(page).waitFor({ state: 'detached' });
+    await assertSnoozedFor(page, DAY_MS);
+
+    await page.evaluate((key) => localStorage.setItem(key, 'not a time'), SNOOZE_KEY);
+    await page.reload();
+    await notice(page).waitFor();
+    await page.getByRole('button', { name: 'Sign in to sync' }).click();
+    await notice(page).waitFor({ state: 'detached' });
+    await assertSnoozedFor(page, DAY_MS);
+    // The account entry opened: this build has no hosted backend, so it says so.
+    await page.getByRole('dialog', { name: 'Sign in' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.close();
+  });
+});
+
+describe('palette and shortcuts', () => {
+  const tasks = [
+    task('a1', 'Call dentist', { sortOrder: 0 }),
+    task('b"2', 'Buy oat milk', { sortOrder: 1 }),
+    task('c3', 'Call plumber', { sortOrder: 2 }),
+  ];
+
+  it('Ctrl+K searches and jumps to a task whose id needs escaping', async () => {
+    const { page, errors } = await openBoard({ tasks });
+    await card(page, 'Buy oat milk').waitFor();
+    await page.mouse.click(200, 300);
+    await page.keyboard.press('Control+k');
+    await palette(page).waitFor();
+    const search = page.getByRole('searchbox', { name: 'Search tasks or scribbles' });
+    assert.equal(await search.evaluate((el) => el === document.activeElement), true);
+    assert.equal(await page.getByRole('option').count(), 3);
+
+    await page.keyboard.type('CALL');
+    assert.deepEqual(await page.getByRole('option').allTextContents(), [
+      'Task Call dentist',
+      'Task Call plumber',
+    ]);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(
+      await page.getByRole('option', { selected: true }).textContent(),
+      'Task Call plumber',
+    );
+    await snap(page, 'board-palette');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(
+      await page.getByRole('option', { selected: true }).textContent(),
+      'Task Call dentist',
+    );
+
+    await search.fill('oat');
+    await page.keyboard.press('Enter');
+    await palette(page).waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'b"2');
+
+    // Nothing found: Enter does nothing; Escape closes.
+    await page.keyboard.press('Control+k');
+    await palette(page).waitFor();
+    await page.keyboard.type('zebra');
+    assert.equal(await palette(page).getByText('No matches yet. Try another keyword.').count(), 1);
+    await page.keyboard.press('Enter');
+    assert.equal(await palette(page).count(), 1);
+    await page.keyboard.press('Escape');
+    await palette(page).waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('Ctrl+K does nothing while settings are open, or in the composer', async () => {
+    const { page } = await openBoard({ tasks });
+    await page.getByRole('button', { name: 'Open settings' }).click();
+    const closeSettings = page
+      .locator('.settings')
+      .getByRole('button', { name: 'Close settings panel' });
+    await closeSettings.waitFor();
+    await page.keyboard.press('Control+k');
+    await page.waitForTimeout(300);
+    assert.equal(await palette(page).count(), 0);
+    await closeSettings.click();
+    await closeSettings.waitFor({ state: 'detached' });
+
+    await composer(page).click();
+    await page.keyboard.press('Control+k');
+    await page.waitForTimeout(300);
+    assert.equal(await palette(page).count(), 0);
+
+    await page.mouse.click(200, 300);
+    await page.keyboard.press('Control+k');
+    await palette(page).waitFor();
+    await page.close();
+  });
+
+  it('Ctrl+/ and Ctrl+? open the shortcuts sheet with its rows', async () => {
+    const { page } = await openBoard();
+    await page.mouse.click(200, 300);
+    await page.keyboard.press('Control+/');
+    await sheet(page).waitFor();
+    assert.deepEqual(await sheet(page).locator('dt').allTextContents(), [
+      'Cmd/Ctrl + ?',
+      'Cmd/Ctrl + K',
+      'T',
+      'N',
+      'Cmd/Ctrl + Enter',
+      'Cmd/Ctrl + Shift + Space',
+    ]);
+    assert.equal(
+      await sheet(page).locator('dd').nth(3).textContent(),
+      'New scribble note (sheet open)',
+    );
+    await snap(page, 'board-shortcuts');
+    await sheet(page).getByRole('button', { name: 'Close' }).click();
+    await sheet(page).waitFor({ state: 'detached' });
+
+    await page.keyboard.press('Control+Shift+?');
+    await sheet(page).waitFor();
+    await page.close();
+  });
+
+  it('T and N focus the composer from the page, not from a field or another tab', async () => {
+    const { page } = await openBoard({ tasks });
+    for (const key of ['t', 'n']) {
+      await page.mouse.click(200, 300);
+      assert.equal(await focusedIsComposer(page), false);
+      await page.keyboard.press(key);
+      assert.equal(await focusedIsComposer(page), true, `${key} did not focus the composer`);
+      // Typed into the composer, the letter stays text.
+      await page.keyboard.press(key);
+      assert.equal(await composer(page).inputValue(), key);
+      await composer(page).fill('');
+    }
+
+    // From a button (a field of the page's own): nothing.
+    await page.getByRole('button', { name: 'Open settings' }).focus();
+    await page.keyboard.press('t');
+    assert.equal(await focusedIsComposer(page), false);
+    await page.keyboard.press('Escape');
+
+    await page.locator('[data-nav-tab="calendar"]').click();
+    await page.mouse.click(380, 580);
+    await page.keyboard.press('n');
+    await page.keyboard.press('t');
+    assert.equal(await composer(page).count(), 0);
+    await page.close();
+  });
+});
+
+describe('window events', () => {
+  it('toast, tab requests, settings and the drag state reach the board', async () => {
+    const { page, errors } = await openBoard();
+    const dispatch = (name, detail) =>
+      page.evaluate(({ name, detail }) => window.dispatchEvent(new CustomEvent(name, { detail })), {
+        name,
+        detail,
+      });
+
+    await dispatch('quorvel-toast', { message: 'Hello from elsewhere' });
+    await page.getByRole('status').filter({ hasText: 'Hello from elsewhere' }).waitFor();
+
+    await dispatch('quorvel:request-tab', { tab: 'calendar' });
+    await page.locator('[data-board-region][data-active-tab="calendar"]').waitFor();
+    await dispatch('quorvel:request-tab', { tab: 'history' });
+    await page.waitForTimeout(200);
+    await page.locator('[data-board-region][data-active-tab="calendar"]').waitFor();
+    await dispatch('quorvel:request-tab', { tab: 'tasks' });
+    await composer(page).waitFor();
+
+    const panel = page.locator('.settings');
+    await dispatch('quorvel:open-settings');
+    await panel.waitFor();
+    await dispatch('quorvel:close-settings');
+    await panel.waitFor({ state: 'detached' });
+
+    await dispatch('quorvel-drag-state', { active: true, inkId: 'lagoon', origin: 'palette' });
+    await page.locator('.app-shell.app-shell--ink-drag').waitFor();
+    const accent = await page
+      .locator('.app-shell')
+      .evaluate((el) => el.style.getPropertyValue('--drag-accent'));
+    assert.match(accent, /^#/);
+    await dispatch('quorvel-drag-state', { active: false, inkId: null, origin: null });
+    await page.locator('.app-shell:not(.app-shell--ink-drag)').waitFor();
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('tour', () => {
+  it('runs from the welcome to "completed"', async () => {
+    const { page, errors } = await openBoard({ storage: {} });
+    await page.getByRole('button', { name: 'Keep working offline' }).click();
+    await welcome(page).waitFor();
+    assert.equal(await stored(page, STATUS_KEY), 'pending');
+    await snap(page, 'board-welcome');
+    await page.getByRole('button', { name: 'Start with demo day' }).click();
+    await welcome(page).waitFor({ state: 'detached' });
+    await card(page, 'Plan today in Quorvel').waitFor();
+    await card(page, 'Weekly review (repeat)').waitFor();
+    await toast(page, 'Demo day loaded. Edit or complete them to explore.');
+    assert.equal(await stored(page, STATUS_KEY), 'in-progress');
+    assert.equal(await stored(page, 'quorvel.demo_loaded'), '1');
+
+    // Step 1: capture.
+    await coach(page, 'Capture your first task').waitFor();
+    assert.equal(await focusedIsComposer(page), true);
+    await snap(page, 'board-tour-capture');
+    await page.keyboard.type('Go for a walk at 7pm');
+    await page.keyboard.press('Enter');
+    await toast(page, 'Nice \u2014 first task captured.');
+
+    // Step 2: ink onto a task, then onto the funnel.
+    await coach(page, 'Drag Ink onto a task').waitFor();
+    await pointerDrag(
+      page,
+      page.locator('[data-onboarding="ink-dot-primary"]'),
+      // The time phrase starts at its digit: the "at" before it stays in the title.
+      card(page, 'Go for a walk at'),
+    );
+    await coach(page, 'Filter with the funnel').waitFor();
+    await pointerDrag(
+      page,
+      page.locator('[data-ink-id="ember"]'),
+      page.locator('[data-onboarding="ink-filter"]'),
+    );
+    await toast(page, 'Nice \u2014 you\u2019ve learned the Ink workflow.');
+
+    // Step 3: scribble; a promotion from anywhere moves on and shows the new task.
+    await coach(page, 'Open Scribble').waitFor();
+    const created = await page.evaluate(() =>
+      window.__QUORVEL_TASK_STORE__.currentTasks().find((t) => t.title === 'Go for a walk at'),
+    );
+    await page.evaluate(
+      (taskId) =>
+        window.dispatchEvent(
+          new CustomEvent('quorvel-task-promoted', { detail: { taskId, method: 'keyboard' } }),
+        ),
+      created.id,
+    );
+    await toast(page, 'Nice \u2014 Scribble can become tasks instantly.');
+
+    // Step 4: make it yours.
+    await coach(page, 'Pin Quorvel (sticky mode)').waitFor();
+    await coach(page, 'Pin Quorvel (sticky mode)').getByRole('button', { name: 'Next' }).click();
+    await coach(page, 'Optional: Sign in for sync')
+      .getByRole('button', { name: 'Sign in' })
+      .click();
+    await page.getByRole('dialog', { name: 'Sign in' }).waitFor();
+    await coach(page, 'Open Settings').getByRole('button', { name: 'Open Settings' }).click();
+    await coach(page, 'Pick a theme').getByRole('button', { name: 'Next' }).click();
+    await page.getByRole('dialog', { name: 'Sign in' }).waitFor({ state: 'detached' });
+    await page.locator('.settings').waitFor({ state: 'detached' });
+
+    // Step 5: the calendar; leaving it finishes the tour.
+    await coach(page, 'Plan by date').waitFor();
+    await snap(page, 'board-tour-calendar');
+    await page.locator('[data-nav-tab="tasks"]').click();
+    await toast(page, 'Nice \u2014 you\u2019ve learned the planning loop.');
+    assert.equal(await stored(page, STATUS_KEY), 'completed');
+    await page.waitForTimeout(300);
+    assert.equal(await page.locator('.coach').count(), 0);
+
+    // A restart asks nothing and keeps the demo day single.
+    await page.reload();
+    await composer(page).waitFor();
+    await page.waitForTimeout(300);
+    assert.equal(await welcome(page).count(), 0);
+    assert.equal(await card(page, 'Plan today in Quorvel').count(), 1);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('"Skip tour" ends it, and a restart mid-tour resumes at step 1', async () => {
+    const { page } = await openBoard({
+      storage: { [SNOOZE_KEY]: String(NOW.getTime() + DAY_MS) },
+    });
+    await page.getByRole('button', { name: 'Load demo only' }).click();
+    await page.getByRole('button', { name: 'Demo day ready' }).waitFor();
+    await page.getByRole('button', { name: 'Start quick tour' }).click();
+    await coach(page, 'Capture your first task').waitFor();
+
+    await page.reload();
+    await coach(page, 'Capture your first task').waitFor();
+    assert.equal(await welcome(page).count(), 0);
+    await page.waitForFunction(() => document.activeElement?.matches('.add-task-input__field'));
+    assert.equal(await card(page, 'Plan today in Quorvel').count(), 1);
+
+    await page.getByRole('button', { name: 'Skip tour' }).click();
+    await toast(page, 'Tour skipped. You can restart it from Settings.');
+    assert.equal(await stored(page, STATUS_KEY), 'skipped');
+    await coach(page, 'Capture your first task').waitFor({ state: 'detached' });
+    await page.close();
+  });
+});
