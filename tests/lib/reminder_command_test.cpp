@@ -177,9 +177,9 @@ TEST_F(ReminderCommandTest, AFailingNotificationIsLoggedAndDeliveryGoesOn) {
 }
 
 TEST_F(ReminderCommandTest, ChimeCommandAnswersAtOnceAndLogsItsEnd) {
-  auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(call("play_native_reminder_sound").value, nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  // The sound lasts about 1.8 s: an answer that waited for it would find its end logged.
+  EXPECT_EQ(events_log().find("native reminder sound completed"), std::string::npos);
   EXPECT_NE(events_log().find("native reminder sound triggered"), std::string::npos);
   EXPECT_TRUE(wait_for_log("native reminder sound completed")) << events_log();
 }
@@ -288,9 +288,8 @@ TEST(ChimeTest, EndingTheOwnerStopsPlayingChimesAtOnce) {
   auto chimes = std::make_unique<lib::Chimes>();
   ASSERT_TRUE(chimes->play(log.sink()).ok());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the sound
-  const auto started = std::chrono::steady_clock::now();
+  // An owner that waited for the end would log "completed" instead of "stopped".
   chimes.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
   EXPECT_EQ(log.lines(),
             (std::vector<std::string>{std::string(kTriggered), std::string(kStopped)}));
 }
