@@ -28,6 +28,7 @@ const config = {
       $scribble: 'frontend/scribble',
       $sync: 'frontend/sync',
       $settings: 'frontend/settings',
+      $demo: 'frontend/demo',
       $board: 'frontend/board',
     },
     version: { name: '0.6.15' },

@@ -522,3 +522,25 @@ describe('remote content and sign-in', () => {
     warn.mockRestore();
   });
 });
+
+describe('restoring a kept workspace', () => {
+  it('replaces every page, keeps an inbox and saves the result', async () => {
+    const { store, service } = await loadedStore();
+    store.setPageText(INBOX_PAGE_ID, 'demo line');
+    store.createPage({ title: 'Demo page' });
+    await store.whenSaved();
+    const kept = workspaceWith('my own line');
+    store.restoreWorkspace(kept);
+    await store.whenSaved();
+    expect(inboxText(store)).toBe('my own line');
+    expect(store.current().pages.map((page) => page.id)).toEqual([INBOX_PAGE_ID]);
+    const saved = parseScribbleWorkspace(service.saves.at(-1)!.content, T0).workspace;
+    expect(saved.pages.map((page) => documentToText(page.document))).toEqual(['my own line']);
+  });
+
+  it('adds the inbox when the kept workspace has none', async () => {
+    const { store } = await loadedStore();
+    store.restoreWorkspace({ ...workspaceWith('x'), pages: [], activePageId: '' });
+    expect(store.current().pages.map((page) => page.id)).toEqual([INBOX_PAGE_ID]);
+  });
+});

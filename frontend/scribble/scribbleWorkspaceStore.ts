@@ -57,6 +57,8 @@ export interface ScribbleStore extends Readable<ScribbleWorkspace> {
   setPageText(pageId: string, text: string): void;
   createPage(options?: CreatePageOptions): { id: string };
   deletePage(pageId: string): void;
+  /** Puts a whole workspace back (a kept copy), as a local change that is saved. */
+  restoreWorkspace(copy: ScribbleWorkspace): void;
   /** The publication being delivered (or the last one): read it inside a subscriber. */
   readonly lastChange: ScribbleChange;
   current(): ScribbleWorkspace;
@@ -300,6 +302,10 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
     publish({ ...base, pages, activePageId }, 'edit');
   }
 
+  function restoreWorkspace(copy: ScribbleWorkspace): void {
+    publish(ensureInboxPage(copy, now()), 'edit');
+  }
+
   // The older browser-local copy.
   function readLegacyWorkspace(ignoreMigrationMarker = false): ScribbleWorkspace | null {
     try {
@@ -429,6 +435,7 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
     setPageText,
     createPage,
     deletePage,
+    restoreWorkspace,
     get lastChange() {
       return change;
     },
