@@ -65,12 +65,10 @@ Result<PluginManifest> read_manifest(const Json& m) {
     return make_error("manifest without a name");
   std::string name = m["name"].get<std::string>();
   PluginManifest manifest;
-  auto commands = strings(m.value("commands", Json()), name + " commands");
-  if (!commands) return std::move(commands).take_error();
-  auto defaults = strings(m.value("default", Json()), name + " default");
-  if (!defaults) return std::move(defaults).take_error();
-  manifest.default_set = *defaults;
-  for (const auto& c : *commands) {
+  ASSIGN_OR_RETURN(auto commands, strings(m.value("commands", Json()), name + " commands"));
+  ASSIGN_OR_RETURN(auto defaults, strings(m.value("default", Json()), name + " default"));
+  manifest.default_set = defaults;
+  for (const auto& c : commands) {
     std::string allow = "allow-" + dashed(c), deny = "deny-" + dashed(c);
     manifest.permissions[allow] = Permission{allow, {c}, {}, {}};
     manifest.permissions[deny] = Permission{deny, {}, {c}, {}};
@@ -106,20 +104,19 @@ Result<PermissionTables> resolve_permissions(const std::vector<Json>& manifest_f
                                              const Json& capability) {
   PermissionTables tables;
   for (const auto& file : manifest_files) {
-    auto manifest = read_manifest(file);
-    if (!manifest) return std::move(manifest).take_error();
+    ASSIGN_OR_RETURN(auto manifest, read_manifest(file));
     std::string name = file["name"].get<std::string>();
     if (tables.manifests.contains(name)) return make_error("manifest " + name + " given twice");
-    tables.manifests[name] = std::move(manifest.value());
+    tables.manifests[name] = std::move(manifest);
   }
 
   // Origins in order: local first, then the remote URL patterns.
   std::vector<OriginPattern> origins;
   if (capability.value("local", true)) origins.push_back({true, {}});
-  auto urls = strings(capability.value("remote", Json::object()).value("urls", Json()),
-                      "capability remote urls");
-  if (!urls) return std::move(urls).take_error();
-  for (const auto& u : *urls) {
+  ASSIGN_OR_RETURN(auto urls,
+                   strings(capability.value("remote", Json::object()).value("urls", Json()),
+                           "capability remote urls"));
+  for (const auto& u : urls) {
     if (!valid_url_pattern(u)) return make_error("capability: invalid URL pattern " + u);
     origins.push_back({false, u});
   }
@@ -158,8 +155,7 @@ Result<PermissionTables> resolve_permissions(const std::vector<Json>& manifest_f
   for (const auto& g : *granted) {
     auto colon = g.rfind(':');
     if (colon == std::string::npos) return make_error("permission without plug-in: " + g);
-    if (auto r = expand(g.substr(0, colon), g.substr(colon + 1), 0); !r)
-      return std::move(r).take_error();
+    RETURN_IF_ERROR(expand(g.substr(0, colon), g.substr(colon + 1), 0));
   }
 
   for (const auto& [manifest_name, perm] : taken) {

@@ -62,3 +62,24 @@ class [[nodiscard]] Result<void> {
 };
 
 }  // namespace quorvel
+
+// Early return of a failed Result from the enclosing function, its error unchanged:
+//   RETURN_IF_ERROR(save(file));                        // any Result; its value is dropped
+//   ASSIGN_OR_RETURN(auto dir, resolve_data_dir(app));  // `dir` is the value itself
+// The enclosing function returns some Result (an Error converts to each of them).
+#define RETURN_IF_ERROR(...)                                    \
+  do {                                                          \
+    if (auto quorvel_result_ = (__VA_ARGS__); !quorvel_result_) \
+      return std::move(quorvel_result_).take_error();           \
+  } while (false)
+
+#define ASSIGN_OR_RETURN(lhs, ...) \
+  QUORVEL_ASSIGN_OR_RETURN_(QUORVEL_RESULT_NAME_(quorvel_result_, __COUNTER__), lhs, __VA_ARGS__)
+
+#define QUORVEL_ASSIGN_OR_RETURN_(result, lhs, ...)   \
+  auto result = (__VA_ARGS__);                        \
+  if (!result) return std::move(result).take_error(); \
+  lhs = std::move(result).value()
+
+#define QUORVEL_RESULT_NAME_(base, counter) QUORVEL_RESULT_NAME_JOIN_(base, counter)
+#define QUORVEL_RESULT_NAME_JOIN_(base, counter) base##counter

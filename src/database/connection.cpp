@@ -54,20 +54,20 @@ constexpr ColumnMigration kMigrations[] = {
 };
 
 Result<std::set<std::string>> existing_task_columns(sqlite3* db) {
-  auto stmt = prepare(db, "PRAGMA table_info(tasks)", "failed to inspect schema: ");
-  if (!stmt) return std::move(stmt).take_error();
+  ASSIGN_OR_RETURN(auto stmt,
+                   prepare(db, "PRAGMA table_info(tasks)", "failed to inspect schema: "));
   std::set<std::string> columns;
   for (;;) {
-    const int rc = sqlite3_step(stmt->get());
+    const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
       return Error{"failed to iterate schema info: " + last_error(db)};
     }
-    if (sqlite3_column_type(stmt->get(), 1) != SQLITE_TEXT) {
+    if (sqlite3_column_type(stmt.get(), 1) != SQLITE_TEXT) {
       return Error{"failed to read schema column: Invalid column type at index: 1, name: name"};
     }
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 1));
-    const int size = sqlite3_column_bytes(stmt->get(), 1);
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
+    const int size = sqlite3_column_bytes(stmt.get(), 1);
     columns.emplace(name, static_cast<std::size_t>(size));
   }
   return columns;
@@ -108,9 +108,8 @@ Result<std::filesystem::path> resolve_data_dir(const DataDirSource& app) {
 }
 
 Result<Connection> open_connection(const DataDirSource& app) {
-  auto dir = resolve_data_dir(app);
-  if (!dir) return std::move(dir).take_error();
-  return open_connection(*dir);
+  ASSIGN_OR_RETURN(auto dir, resolve_data_dir(app));
+  return open_connection(dir);
 }
 
 Result<Connection> open_connection(const std::filesystem::path& data_dir) {
@@ -137,10 +136,9 @@ Result<void> ensure_schema(Connection& connection) {
   if (auto created = exec(db, kCreateSchema, "failed to initialize database schema: "); !created) {
     return created;
   }
-  auto columns = existing_task_columns(db);
-  if (!columns) return std::move(columns).take_error();
+  ASSIGN_OR_RETURN(auto columns, existing_task_columns(db));
   for (const ColumnMigration& migration : kMigrations) {
-    if (columns->count(migration.column) != 0) continue;
+    if (columns.count(migration.column) != 0) continue;
     if (auto added = exec(db, migration.statement, migration.error_prefix); !added) return added;
   }
   return {};
@@ -150,7 +148,7 @@ namespace {
 
 Result<Connection> with_schema(Result<Connection> connection) {
   if (!connection) return connection;
-  if (auto schema = ensure_schema(*connection); !schema) return std::move(schema).take_error();
+  RETURN_IF_ERROR(ensure_schema(*connection));
   return connection;
 }
 

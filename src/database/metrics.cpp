@@ -20,29 +20,28 @@ constexpr std::string_view kSummary =
 
 Result<void> record_metric_event(const DataDirSource& app, const std::string& kind,
                                  const std::optional<std::string>& metadata) {
-  auto connection = open_with_schema(app);
-  if (!connection) return std::move(connection).take_error();
+  ASSIGN_OR_RETURN(auto connection, open_with_schema(app));
   const std::string_view trimmed = trim_unicode_whitespace(kind);
   if (trimmed.empty()) return Error{"metric kind must not be empty"};
-  sqlite3* db = connection->handle();
+  sqlite3* db = connection.handle();
   constexpr std::string_view kPrefix = "failed to insert metric event: ";
-  auto stmt = prepare(db, "INSERT INTO metrics_events (kind, metadata) VALUES (?1, ?2)", kPrefix);
-  if (!stmt) return std::move(stmt).take_error();
-  stmt->bind(1, trimmed);
-  stmt->bind(2, metadata);
-  return run_to_done(db, *stmt, kPrefix);
+  ASSIGN_OR_RETURN(
+      auto stmt,
+      prepare(db, "INSERT INTO metrics_events (kind, metadata) VALUES (?1, ?2)", kPrefix));
+  stmt.bind(1, trimmed);
+  stmt.bind(2, metadata);
+  return run_to_done(db, stmt, kPrefix);
 }
 
 Result<std::vector<MetricSummaryRow>> fetch_metrics_summary(const DataDirSource& app) {
-  auto connection = open_with_schema(app);
-  if (!connection) return std::move(connection).take_error();
-  sqlite3* db = connection->handle();
-  auto stmt = prepare(db, kSummary, "failed to prepare metrics summary statement: ");
-  if (!stmt) return std::move(stmt).take_error();
+  ASSIGN_OR_RETURN(auto connection, open_with_schema(app));
+  sqlite3* db = connection.handle();
+  ASSIGN_OR_RETURN(auto stmt,
+                   prepare(db, kSummary, "failed to prepare metrics summary statement: "));
   std::vector<MetricSummaryRow> rows;
   int rc;
-  while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW) {
-    sqlite3_stmt* s = stmt->get();
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    sqlite3_stmt* s = stmt.get();
     if (sqlite3_column_type(s, 0) != SQLITE_TEXT) {
       return Error{
           "failed to map metrics summary row: Invalid column type at index: 0, name: kind"};

@@ -41,17 +41,14 @@ Result<std::string> read_whole(int fd) {
 }  // namespace
 
 Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
-  auto dir = resolve_data_dir(app);
-  if (!dir) return std::move(dir).take_error();
+  ASSIGN_OR_RETURN(auto dir, resolve_data_dir(app));
   std::vector<Task> tasks;
   {
-    auto connection = open_with_schema(*dir);
-    if (!connection) return std::move(connection).take_error();
-    auto listed = fetch_all_tasks(*connection);
-    if (!listed) return std::move(listed).take_error();
-    tasks = std::move(*listed);
+    ASSIGN_OR_RETURN(auto connection, open_with_schema(dir));
+    ASSIGN_OR_RETURN(auto listed, fetch_all_tasks(connection));
+    tasks = std::move(listed);
   }
-  const std::filesystem::path path = *dir / kTasksFileName;
+  const std::filesystem::path path = dir / kTasksFileName;
   if (auto failure = write_file_atomically(path, serialize_tasks_pretty(tasks))) {
     return Error{(failure->stage == WriteStage::kCreate ? "failed to create export file: "
                                                         : "failed to serialize tasks: ") +
@@ -61,11 +58,9 @@ Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
 }
 
 Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
-  auto dir = resolve_data_dir(app);
-  if (!dir) return std::move(dir).take_error();
-  auto connection = open_with_schema(*dir);
-  if (!connection) return std::move(connection).take_error();
-  const std::filesystem::path path = *dir / kTasksFileName;
+  ASSIGN_OR_RETURN(auto dir, resolve_data_dir(app));
+  ASSIGN_OR_RETURN(auto connection, open_with_schema(dir));
+  const std::filesystem::path path = dir / kTasksFileName;
 
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return Error{"No tasks export file found to import."};
@@ -81,15 +76,12 @@ Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
   auto tasks = tasks_from_json(*text);
   if (!tasks) return Error{"failed to parse tasks: " + tasks.error()};
 
-  if (auto replaced = replace_all_tasks(
-          connection->handle(), *tasks,
-          ReplacePrefixes{"failed to start transaction: ", "failed to insert imported task: ",
-                          "failed to commit imported tasks: "},
-          kInsertImportedTask);
-      !replaced) {
-    return std::move(replaced).take_error();
-  }
-  return fetch_all_tasks(*connection);
+  RETURN_IF_ERROR(replace_all_tasks(
+      connection.handle(), *tasks,
+      ReplacePrefixes{"failed to start transaction: ", "failed to insert imported task: ",
+                      "failed to commit imported tasks: "},
+      kInsertImportedTask));
+  return fetch_all_tasks(connection);
 }
 
 Result<std::string> export_user_data_command(const DataDirSource& app,

@@ -653,8 +653,8 @@ Error wrong_form(const nlohmann::json& value) {
 }
 
 Result<Task> single(Result<std::vector<Task>> tasks) {
-  if (!tasks) return std::move(tasks).take_error();
-  return std::move(tasks->front());
+  ASSIGN_OR_RETURN(auto list, std::move(tasks));
+  return std::move(list.front());
 }
 
 }  // namespace

@@ -55,35 +55,29 @@ Result<std::int64_t> read_integer(sqlite3_stmt* stmt, TaskField field) {
 Result<Task> task_from_row(sqlite3_stmt* stmt) {
   Task task;
   auto text_into = [&](TaskField field, std::string& out) -> Result<void> {
-    auto value = read_text(stmt, field, false);
-    if (!value) return std::move(value).take_error();
-    out = std::move(**value);
+    ASSIGN_OR_RETURN(std::optional<std::string> value, read_text(stmt, field, false));
+    out = std::move(value).value_or(std::string());
     return {};
   };
   auto optional_into = [&](TaskField field, std::optional<std::string>& out) -> Result<void> {
-    auto value = read_text(stmt, field, true);
-    if (!value) return std::move(value).take_error();
-    out = std::move(*value);
+    ASSIGN_OR_RETURN(out, read_text(stmt, field, true));
     return {};
   };
 
   using F = TaskField;
-  if (auto r = text_into(F::kId, task.id); !r) return std::move(r).take_error();
-  if (auto r = text_into(F::kTitle, task.title); !r) return std::move(r).take_error();
-  if (auto r = optional_into(F::kDueDate, task.due_date); !r) return std::move(r).take_error();
-  auto completed = read_integer(stmt, F::kIsCompleted);
-  if (!completed) return std::move(completed).take_error();
-  task.is_completed = *completed != 0;
-  if (auto r = optional_into(F::kCompletedAt, task.completed_at); !r)
-    return std::move(r).take_error();
-  if (auto r = text_into(F::kCreatedAt, task.created_at); !r) return std::move(r).take_error();
-  auto sort_order = read_integer(stmt, F::kSortOrder);
-  if (!sort_order) return std::move(sort_order).take_error();
-  task.sort_order = *sort_order;
-  if (auto r = text_into(F::kRecurrence, task.recurrence); !r) return std::move(r).take_error();
-  if (auto r = optional_into(F::kInk, task.ink); !r) return std::move(r).take_error();
+  RETURN_IF_ERROR(text_into(F::kId, task.id));
+  RETURN_IF_ERROR(text_into(F::kTitle, task.title));
+  RETURN_IF_ERROR(optional_into(F::kDueDate, task.due_date));
+  ASSIGN_OR_RETURN(auto completed, read_integer(stmt, F::kIsCompleted));
+  task.is_completed = completed != 0;
+  RETURN_IF_ERROR(optional_into(F::kCompletedAt, task.completed_at));
+  RETURN_IF_ERROR(text_into(F::kCreatedAt, task.created_at));
+  ASSIGN_OR_RETURN(auto sort_order, read_integer(stmt, F::kSortOrder));
+  task.sort_order = sort_order;
+  RETURN_IF_ERROR(text_into(F::kRecurrence, task.recurrence));
+  RETURN_IF_ERROR(optional_into(F::kInk, task.ink));
   std::optional<std::string> priority;
-  if (auto r = optional_into(F::kPriority, priority); !r) return std::move(r).take_error();
+  RETURN_IF_ERROR(optional_into(F::kPriority, priority));
   task.priority = priority ? std::move(*priority) : std::string("next");
   return task;
 }

@@ -79,9 +79,8 @@ Result<void> setup_app(shell::App& app) {
 
   {
     lib::AppDataSource source(app);
-    auto connection = database::open_connection(source);
-    if (!connection) return std::move(connection).take_error();
-    if (auto schema = database::ensure_schema(*connection); !schema) return schema;
+    ASSIGN_OR_RETURN(auto connection, database::open_connection(source));
+    if (auto schema = database::ensure_schema(connection); !schema) return schema;
   }
 
   if (const auto* quick_capture = app.try_state<lib::QuickCaptureState>()) {

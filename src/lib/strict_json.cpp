@@ -54,10 +54,9 @@ class Reader {
         return read_array(depth);
       case '"': {
         advance();
-        auto text = read_string_body();
-        if (!text) return std::move(text).take_error();
+        ASSIGN_OR_RETURN(auto text, read_string_body());
         node.kind = Node::Kind::String;
-        node.text = std::move(*text);
+        node.text = std::move(text);
         break;
       }
       case 't':
@@ -209,20 +208,18 @@ class Reader {
           out += '\t';
           break;
         case 'u': {
-          auto first = read_hex4();
-          if (!first) return std::move(first).take_error();
-          unsigned cp = *first;
+          ASSIGN_OR_RETURN(auto first, read_hex4());
+          unsigned cp = first;
           if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (at_end() || peek() != '\\') return fail("unexpected end of hex escape");
             advance();
             if (at_end() || peek() != 'u') return fail("unexpected end of hex escape");
             advance();
-            auto second = read_hex4();
-            if (!second) return std::move(second).take_error();
-            if (*second < 0xDC00 || *second > 0xDFFF)
+            ASSIGN_OR_RETURN(auto second, read_hex4());
+            if (second < 0xDC00 || second > 0xDFFF)
               return fail("lone leading surrogate in hex escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
           }
           append_utf8(out, cp);
           break;
@@ -277,8 +274,7 @@ class Reader {
         return fail("key must be a string");
       }
       advance();
-      auto key = read_string_body();
-      if (!key) return std::move(key).take_error();
+      ASSIGN_OR_RETURN(auto key, read_string_body());
       skip_blanks();
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() != ':') {
@@ -289,7 +285,7 @@ class Reader {
       skip_blanks();
       auto value = read_value(depth + 1);
       if (!value) return value;
-      node.members.emplace_back(std::move(*key), std::move(*value));
+      node.members.emplace_back(std::move(key), std::move(*value));
       skip_blanks();
       if (at_end()) return fail("EOF while parsing an object");
       char c = peek();

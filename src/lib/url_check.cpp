@@ -116,9 +116,8 @@ Result<ParsedUrl> parse_absolute_url(std::string_view input) {
       return make_error("relative URL without a base");
     url.scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  auto rest = normalize_rest(text.substr(colon + 1), is_special(url.scheme));
-  if (!rest) return std::move(rest).take_error();
-  url.normalized = url.scheme + ":" + *rest;
+  ASSIGN_OR_RETURN(auto rest, normalize_rest(text.substr(colon + 1), is_special(url.scheme)));
+  url.normalized = url.scheme + ":" + rest;
   if (!is_special(url.scheme)) return url;
 
   // Web schemes need a valid host; libcurl's parser checks it.

@@ -182,15 +182,13 @@ std::vector<std::string> App::page_scripts() const {
 }
 
 Result<std::filesystem::path> App::app_data_dir() const {
-  auto base = roaming_data_dir();
-  if (!base) return std::move(base).take_error();
-  return *base / context_.identifier;
+  ASSIGN_OR_RETURN(auto base, roaming_data_dir());
+  return base / context_.identifier;
 }
 
 Result<std::filesystem::path> App::app_config_dir() const {
-  auto base = config_home_dir();
-  if (!base) return std::move(base).take_error();
-  return *base / context_.identifier;
+  ASSIGN_OR_RETURN(auto base, config_home_dir());
+  return base / context_.identifier;
 }
 
 void App::run_on_main(std::function<void()> task) {

@@ -32,9 +32,8 @@ Result<Asset> AssetTable::load(std::string_view path) const {
   auto key = resolve(path);
   if (!key) return make_error("asset not found: " + std::string(path));
   const AssetEntry* entry = find(*key);
-  auto bytes = brotli_decompress(entry->compressed);
-  if (!bytes) return std::move(bytes).take_error();
-  return Asset{std::string(*key), std::string(content_type_for(*key)), std::move(bytes.value())};
+  ASSIGN_OR_RETURN(auto bytes, brotli_decompress(entry->compressed));
+  return Asset{std::string(*key), std::string(content_type_for(*key)), std::move(bytes)};
 }
 
 std::span<const std::string_view> AssetTable::inline_script_hashes(std::string_view) const {

@@ -166,9 +166,8 @@ class Backend {
   // One flag alone. A backend whose full state is costly (X server round trips for the frame
   // and origin) reads only the flag; the default takes it from the full state.
   virtual Result<bool> window_flag(std::string_view label, WindowFlag flag) const {
-    auto state = window_state(label);
-    if (!state) return std::move(state).take_error();
-    return flag_of(*state, flag);
+    ASSIGN_OR_RETURN(auto state, window_state(label));
+    return flag_of(state, flag);
   }
   virtual Result<void> window_op(std::string_view label, WindowOp op) = 0;
   virtual Result<void> set_always_on_top(std::string_view label, bool on) = 0;

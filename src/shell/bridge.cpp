@@ -51,9 +51,8 @@ Result<PageCall> parse_page_call(const Json& message, Caller caller) {
     call.invocation.args = Json::object();
   } else if (args->is_object() && args->size() == 1 && args->contains("__bytes__") &&
              (*args)["__bytes__"].is_string()) {
-    auto bytes = decode_base64((*args)["__bytes__"].get<std::string>());
-    if (!bytes) return std::move(bytes).take_error();
-    call.invocation.bytes = std::move(bytes.value());
+    ASSIGN_OR_RETURN(auto bytes, decode_base64((*args)["__bytes__"].get<std::string>()));
+    call.invocation.bytes = std::move(bytes);
     call.invocation.args = nullptr;
   } else {
     // Checked before the copy below, which recurses once per level.

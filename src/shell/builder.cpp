@@ -28,8 +28,7 @@ Result<std::unique_ptr<App>> Builder::build(AppContext context,
   auto app = std::make_unique<App>(std::move(context), std::move(backend), std::move(states_),
                                    std::move(invoke_handler_), std::move(setup_));
   for (auto& plugin : plugins_) {
-    auto added = app->add_plugin(std::move(plugin));
-    if (!added) return std::move(added).take_error();
+    RETURN_IF_ERROR(app->add_plugin(std::move(plugin)));
   }
   plugins_.clear();
   return app;

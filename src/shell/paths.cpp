@@ -44,9 +44,8 @@ Result<fs::path> executable_path() {
 }
 
 Result<fs::path> determine_data_dir(std::string_view identifier) {
-  auto exe = executable_path();
-  if (!exe) return std::move(exe).take_error();
-  return determine_data_dir_for(*exe, identifier);
+  ASSIGN_OR_RETURN(auto exe, executable_path());
+  return determine_data_dir_for(exe, identifier);
 }
 
 Result<fs::path> determine_data_dir_for(const fs::path& executable, std::string_view identifier) {
@@ -66,9 +65,8 @@ Result<fs::path> determine_data_dir_for(const fs::path& executable, std::string_
     return dir;
   }
 
-  auto roaming = roaming_data_dir();
-  if (!roaming) return std::move(roaming).take_error();
-  fs::path dir = *roaming / std::string(identifier);
+  ASSIGN_OR_RETURN(auto roaming, roaming_data_dir());
+  fs::path dir = roaming / std::string(identifier);
   fs::create_directories(dir, ec);
   if (ec || !fs::is_directory(dir))
     return make_error("failed to create app data directory: " +

@@ -55,42 +55,37 @@ Result<const Json*> ArgReader::member(std::string_view key) const {
 }
 
 Result<std::string> ArgReader::text(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found) return missing(key);
-  if (!(*found)->is_string()) return wrong_type(key, **found, "a string");
-  return (*found)->get<std::string>();
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found) return missing(key);
+  if (!found->is_string()) return wrong_type(key, *found, "a string");
+  return found->get<std::string>();
 }
 
 Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found || (*found)->is_null()) return std::optional<std::string>();
-  if (!(*found)->is_string()) return wrong_type(key, **found, "a string");
-  return std::optional<std::string>((*found)->get<std::string>());
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found || found->is_null()) return std::optional<std::string>();
+  if (!found->is_string()) return wrong_type(key, *found, "a string");
+  return std::optional<std::string>(found->get<std::string>());
 }
 
 Result<bool> ArgReader::boolean(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found) return missing(key);
-  if (!(*found)->is_boolean()) return wrong_type(key, **found, "a boolean");
-  return (*found)->get<bool>();
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found) return missing(key);
+  if (!found->is_boolean()) return wrong_type(key, *found, "a boolean");
+  return found->get<bool>();
 }
 
 Result<std::optional<bool>> ArgReader::optional_boolean(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found || (*found)->is_null()) return std::optional<bool>();
-  if (!(*found)->is_boolean()) return wrong_type(key, **found, "a boolean");
-  return std::optional<bool>((*found)->get<bool>());
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found || found->is_null()) return std::optional<bool>();
+  if (!found->is_boolean()) return wrong_type(key, *found, "a boolean");
+  return std::optional<bool>(found->get<bool>());
 }
 
 Result<std::optional<std::int64_t>> ArgReader::optional_integer(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found || (*found)->is_null()) return std::optional<std::int64_t>();
-  const Json& value = **found;
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found || found->is_null()) return std::optional<std::int64_t>();
+  const Json& value = *found;
   if (value.is_number_integer() && !value.is_number_unsigned())
     return std::optional<std::int64_t>(value.get<std::int64_t>());
   if (value.is_number_unsigned()) {
@@ -103,12 +98,11 @@ Result<std::optional<std::int64_t>> ArgReader::optional_integer(std::string_view
 }
 
 Result<std::vector<std::string>> ArgReader::text_list(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found) return missing(key);
-  if (!(*found)->is_array()) return wrong_type(key, **found, "a sequence");
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found) return missing(key);
+  if (!found->is_array()) return wrong_type(key, *found, "a sequence");
   std::vector<std::string> out;
-  for (const auto& item : **found) {
+  for (const auto& item : *found) {
     if (!item.is_string()) return wrong_type(key, item, "a string");
     out.push_back(item.get<std::string>());
   }
@@ -116,27 +110,24 @@ Result<std::vector<std::string>> ArgReader::text_list(std::string_view key) cons
 }
 
 Result<std::vector<database::Task>> ArgReader::task_list(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found) return missing(key);
-  if (!(*found)->is_array()) return wrong_type(key, **found, "a sequence");
-  auto tasks = database::tasks_from_value(**found);
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found) return missing(key);
+  if (!found->is_array()) return wrong_type(key, *found, "a sequence");
+  auto tasks = database::tasks_from_value(*found);
   if (!tasks) return Error{invalid(key, tasks.error())};
   return tasks;
 }
 
 Result<Json> ArgReader::value(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found) return missing(key);
-  return **found;
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found) return missing(key);
+  return *found;
 }
 
 Result<std::optional<Json>> ArgReader::optional_value(std::string_view key) const {
-  auto found = member(key);
-  if (!found) return std::move(found).take_error();
-  if (!*found || (*found)->is_null()) return std::optional<Json>();
-  return std::optional<Json>(**found);
+  ASSIGN_OR_RETURN(auto found, member(key));
+  if (!found || found->is_null()) return std::optional<Json>();
+  return std::optional<Json>(*found);
 }
 
 }  // namespace quorvel::lib

@@ -45,26 +45,26 @@ Json task_json(const database::Task& task) {
 
 // Answer forms.
 Result<Json> answer(Result<void> result) {
-  if (!result) return std::move(result).take_error();
+  RETURN_IF_ERROR(std::move(result));
   return Json(nullptr);
 }
 Result<Json> answer(Result<database::Task> result) {
-  if (!result) return std::move(result).take_error();
-  return task_json(*result);
+  ASSIGN_OR_RETURN(const auto task, std::move(result));
+  return task_json(task);
 }
 Result<Json> answer(Result<std::vector<database::Task>> result) {
-  if (!result) return std::move(result).take_error();
+  ASSIGN_OR_RETURN(const auto tasks, std::move(result));
   Json list = Json::array();
-  for (const auto& task : *result) list.push_back(task_json(task));
+  for (const auto& task : tasks) list.push_back(task_json(task));
   return list;
 }
 Result<Json> answer(Result<std::string> result) {
-  if (!result) return std::move(result).take_error();
-  return Json(*result);
+  ASSIGN_OR_RETURN(auto text, std::move(result));
+  return Json(std::move(text));
 }
 Result<Json> answer(Result<bool> result) {
-  if (!result) return std::move(result).take_error();
-  return Json(*result);
+  ASSIGN_OR_RETURN(const bool value, std::move(result));
+  return Json(value);
 }
 
 // A value the bridge can write as JSON text, or the JSON writer's message.
@@ -77,24 +77,17 @@ Result<Json> writable(Json value) {
   return value;
 }
 
-// Unwraps an argument or returns its rejection from the enclosing body.
-#define TAKE(var, expr)                                     \
-  auto var##_arg = (expr);                                  \
-  if (!var##_arg) return std::move(var##_arg).take_error(); \
-  auto var = std::move(*var##_arg)
-
 template <typename T>
 Result<const T*> managed(shell::App& app, std::string_view key, const shell::Invocation& call) {
-  auto found = app.state_for<T>(key, call.command);
-  if (!found) return std::move(found).take_error();
-  return static_cast<const T*>(*found);
+  ASSIGN_OR_RETURN(auto found, app.state_for<T>(key, call.command));
+  return static_cast<const T*>(found);
 }
 
 // An `id`-only task command.
 Body id_command(Result<database::Task> (*op)(const database::DataDirSource&, const std::string&)) {
   return [op](shell::App& app, const shell::Invocation& call) -> Result<Json> {
     ArgReader args(call);
-    TAKE(id, args.text("id"));
+    ASSIGN_OR_RETURN(auto id, args.text("id"));
     return answer(op(AppDataSource(app), id));
   };
 }
@@ -105,8 +98,8 @@ Body id_text_command(Result<database::Task> (*op)(const database::DataDirSource&
                      const char* key) {
   return [op, key](shell::App& app, const shell::Invocation& call) -> Result<Json> {
     ArgReader args(call);
-    TAKE(id, args.text("id"));
-    TAKE(value, args.text(key));
+    ASSIGN_OR_RETURN(auto id, args.text("id"));
+    ASSIGN_OR_RETURN(auto value, args.text(key));
     return answer(op(AppDataSource(app), id, value));
   };
 }
@@ -116,8 +109,8 @@ Body id_due_command(Result<database::Task> (*op)(const database::DataDirSource&,
                                                  const std::optional<std::string>&)) {
   return [op](shell::App& app, const shell::Invocation& call) -> Result<Json> {
     ArgReader args(call);
-    TAKE(id, args.text("id"));
-    TAKE(due, args.optional_text("dueDate"));
+    ASSIGN_OR_RETURN(auto id, args.text("id"));
+    ASSIGN_OR_RETURN(auto due, args.optional_text("dueDate"));
     return answer(op(AppDataSource(app), id, due));
   };
 }
@@ -131,7 +124,7 @@ const std::vector<Command>& command_table() {
   static const std::vector<Command> table = {
       {"log_debug_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(message, ArgReader(call).text("message"));
+         ASSIGN_OR_RETURN(auto message, ArgReader(call).text("message"));
          database::append_event_log(AppDataSource(app), message);
          return Json(nullptr);
        }},
@@ -142,12 +135,12 @@ const std::vector<Command>& command_table() {
       {"create_task_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
          ArgReader args(call);
-         TAKE(title, args.text("title"));
-         TAKE(due, args.optional_text("dueDate"));
-         TAKE(recurrence, args.optional_text("recurrence"));
-         TAKE(pattern, args.optional_text("recurrencePattern"));
-         TAKE(ink, args.optional_text("ink"));
-         TAKE(ink_id, args.optional_text("inkId"));
+         ASSIGN_OR_RETURN(auto title, args.text("title"));
+         ASSIGN_OR_RETURN(auto due, args.optional_text("dueDate"));
+         ASSIGN_OR_RETURN(auto recurrence, args.optional_text("recurrence"));
+         ASSIGN_OR_RETURN(auto pattern, args.optional_text("recurrencePattern"));
+         ASSIGN_OR_RETURN(auto ink, args.optional_text("ink"));
+         ASSIGN_OR_RETURN(auto ink_id, args.optional_text("inkId"));
          return answer(
              create_task_command(AppDataSource(app), title, due, recurrence, pattern, ink, ink_id));
        }},
@@ -158,15 +151,15 @@ const std::vector<Command>& command_table() {
       {"update_task_ink_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
          ArgReader args(call);
-         TAKE(id, args.text("id"));
-         TAKE(ink, args.optional_text("ink"));
-         TAKE(ink_id, args.optional_text("inkId"));
+         ASSIGN_OR_RETURN(auto id, args.text("id"));
+         ASSIGN_OR_RETURN(auto ink, args.optional_text("ink"));
+         ASSIGN_OR_RETURN(auto ink_id, args.optional_text("inkId"));
          return answer(update_task_ink_command(AppDataSource(app), id, ink, ink_id));
        }},
       {"update_task_priority_command", id_text_command(database::update_task_priority, "priority")},
       {"delete_task_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(id, ArgReader(call).text("id"));
+         ASSIGN_OR_RETURN(auto id, ArgReader(call).text("id"));
          return answer(database::delete_task(AppDataSource(app), id));
        }},
       {"update_task_due_date_command", id_due_command(database::update_task_due_date)},
@@ -178,7 +171,7 @@ const std::vector<Command>& command_table() {
        }},
       {"replace_task_cache_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(tasks, ArgReader(call).task_list("tasks"));
+         ASSIGN_OR_RETURN(auto tasks, ArgReader(call).task_list("tasks"));
          return answer(database::replace_cached_tasks(AppDataSource(app), tasks));
        }},
       {"export_tasks_command",
@@ -187,7 +180,7 @@ const std::vector<Command>& command_table() {
        }},
       {"export_user_data_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(snapshot, ArgReader(call).value("snapshot"));
+         ASSIGN_OR_RETURN(auto snapshot, ArgReader(call).value("snapshot"));
          return answer(database::export_user_data_command(AppDataSource(app), snapshot));
        }},
       {"import_tasks_command",
@@ -196,7 +189,7 @@ const std::vector<Command>& command_table() {
        }},
       {"update_task_sort_order_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(ids, ArgReader(call).text_list("ids"));
+         ASSIGN_OR_RETURN(auto ids, ArgReader(call).text_list("ids"));
          return answer(database::update_task_sort_order(AppDataSource(app), ids));
        }},
       {"get_always_on_top_state",
@@ -205,12 +198,12 @@ const std::vector<Command>& command_table() {
        }},
       {"set_always_on_top_state",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(value, ArgReader(call).boolean("value"));
+         ASSIGN_OR_RETURN(auto value, ArgReader(call).boolean("value"));
          return answer(set_always_on_top_state(app, value));
        }},
       {"open_external_shell",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(url, ArgReader(call).text("url"));
+         ASSIGN_OR_RETURN(auto url, ArgReader(call).text("url"));
          return answer(open_external_shell(app, url));
        }},
       {"get_data_dir_command",
@@ -224,30 +217,28 @@ const std::vector<Command>& command_table() {
        }},
       {"get_quick_capture_shortcut_info",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(state, managed<QuickCaptureState>(app, "state", call));
+         ASSIGN_OR_RETURN(auto state, managed<QuickCaptureState>(app, "state", call));
          return to_json(quick_capture_shortcut_info(*state));
        }},
       {"set_quick_capture_enabled_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(state, managed<QuickCaptureState>(app, "state", call));
-         TAKE(enabled, ArgReader(call).boolean("enabled"));
-         auto info = set_quick_capture_enabled_command(app, *state, enabled);
-         if (!info) return std::move(info).take_error();
-         return to_json(*info);
+         ASSIGN_OR_RETURN(auto state, managed<QuickCaptureState>(app, "state", call));
+         ASSIGN_OR_RETURN(auto enabled, ArgReader(call).boolean("enabled"));
+         ASSIGN_OR_RETURN(auto info, set_quick_capture_enabled_command(app, *state, enabled));
+         return to_json(info);
        }},
       {"log_metric_event_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
          ArgReader args(call);
-         TAKE(kind, args.text("kind"));
-         TAKE(metadata, args.optional_value("metadata"));
+         ASSIGN_OR_RETURN(auto kind, args.text("kind"));
+         ASSIGN_OR_RETURN(auto metadata, args.optional_value("metadata"));
          return answer(log_metric_event_command(AppDataSource(app), kind, metadata));
        }},
       {"get_metrics_summary_command",
        [](shell::App& app, const shell::Invocation&) -> Result<Json> {
-         auto rows = database::fetch_metrics_summary(AppDataSource(app));
-         if (!rows) return std::move(rows).take_error();
+         ASSIGN_OR_RETURN(auto rows, database::fetch_metrics_summary(AppDataSource(app)));
          Json list = Json::array();
-         for (const auto& row : *rows)
+         for (const auto& row : rows)
            list.push_back({{"kind", row.kind}, {"total", row.total}, {"last_7d", row.last_7d}});
          // Kinds come from the database file, which other tools may have written.
          return writable(std::move(list));
@@ -266,14 +257,14 @@ const std::vector<Command>& command_table() {
        }},
       {"set_reminder_schedule_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(config, managed<ReminderConfig>(app, "reminderConfig", call));
-         TAKE(schedule, ArgReader(call).text("schedule"));
+         ASSIGN_OR_RETURN(auto config, managed<ReminderConfig>(app, "reminderConfig", call));
+         ASSIGN_OR_RETURN(auto schedule, ArgReader(call).text("schedule"));
          return answer(set_reminder_schedule(*config, schedule));
        }},
       {"set_reminder_repeat_interval_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(config, managed<ReminderConfig>(app, "reminderConfig", call));
-         TAKE(minutes, ArgReader(call).optional_integer("minutes"));
+         ASSIGN_OR_RETURN(auto config, managed<ReminderConfig>(app, "reminderConfig", call));
+         ASSIGN_OR_RETURN(auto minutes, ArgReader(call).optional_integer("minutes"));
          return answer(set_reminder_repeat_interval(*config, minutes));
        }},
       {"play_native_reminder_sound",
@@ -283,8 +274,8 @@ const std::vector<Command>& command_table() {
        }},
       {"check_due_tasks_command",
        [](shell::App& app, const shell::Invocation& call) -> Result<Json> {
-         TAKE(config, managed<ReminderConfig>(app, "reminderConfig", call));
-         TAKE(keep, ArgReader(call).optional_boolean("keepOverdueReminders"));
+         ASSIGN_OR_RETURN(auto config, managed<ReminderConfig>(app, "reminderConfig", call));
+         ASSIGN_OR_RETURN(auto keep, ArgReader(call).optional_boolean("keepOverdueReminders"));
          return answer(check_due_tasks_command(app, *config, keep));
        }},
       {"clear_mutation_queues_command",
@@ -293,13 +284,13 @@ const std::vector<Command>& command_table() {
        }},
       {"set_window_vibrancy",
        [](shell::App&, const shell::Invocation& call) -> Result<Json> {
-         TAKE(enabled, ArgReader(call).boolean("enabled"));
+         ASSIGN_OR_RETURN(auto enabled, ArgReader(call).boolean("enabled"));
          (void)enabled;  // no effect on this platform
          return Json(nullptr);
        }},
       {"start_demo_recording_command",
        [](shell::App&, const shell::Invocation& call) -> Result<Json> {
-         TAKE(label, ArgReader(call).optional_text("label"));
+         ASSIGN_OR_RETURN(auto label, ArgReader(call).optional_text("label"));
          return answer(start_demo_recording_command(call.caller.window, label));
        }},
       {"stop_demo_recording_command",

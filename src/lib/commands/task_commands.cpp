@@ -67,9 +67,8 @@ std::string path_text(const std::filesystem::path& path) {
 }
 
 Result<std::string> export_tasks_command(const database::DataDirSource& app) {
-  auto path = database::export_tasks(app);
-  if (!path) return std::move(path).take_error();
-  return path_text(*path);
+  ASSIGN_OR_RETURN(auto path, database::export_tasks(app));
+  return path_text(path);
 }
 
 }  // namespace quorvel::lib

@@ -28,46 +28,41 @@ Result<void> prefixed(Result<void> result, std::string_view prefix) {
 }  // namespace
 
 Result<void> close_window(shell::App& app) {
-  auto window = main_window(app);
-  if (!window) return std::move(window).take_error();
-  return prefixed(window->close(), "failed to close window: ");
+  ASSIGN_OR_RETURN(auto window, main_window(app));
+  return prefixed(window.close(), "failed to close window: ");
 }
 
 Result<void> minimize_window(shell::App& app) {
-  auto window = main_window(app);
-  if (!window) return std::move(window).take_error();
-  return prefixed(window->minimize(), "failed to minimize window: ");
+  ASSIGN_OR_RETURN(auto window, main_window(app));
+  return prefixed(window.minimize(), "failed to minimize window: ");
 }
 
 Result<bool> toggle_maximize_window(shell::App& app) {
-  auto window = main_window(app);
-  if (!window) return std::move(window).take_error();
-  auto maximized = window->is_maximized();
+  ASSIGN_OR_RETURN(auto window, main_window(app));
+  auto maximized = window.is_maximized();
   if (!maximized) return make_error("failed to read maximize state: " + maximized.error());
   if (*maximized) {
-    if (auto done = window->unmaximize(); !done)
+    if (auto done = window.unmaximize(); !done)
       return make_error("failed to restore window: " + done.error());
     return false;
   }
-  if (auto done = window->maximize(); !done)
+  if (auto done = window.maximize(); !done)
     return make_error("failed to maximize window: " + done.error());
   return true;
 }
 
 Result<bool> get_always_on_top_state(shell::App& app) {
-  auto window = main_window(app);
-  if (!window) return std::move(window).take_error();
-  auto on = window->is_always_on_top();
+  ASSIGN_OR_RETURN(auto window, main_window(app));
+  auto on = window.is_always_on_top();
   if (!on) return make_error("failed to query always-on-top state: " + on.error());
   return *on;
 }
 
 Result<bool> set_always_on_top_state(shell::App& app, bool value) {
-  auto window = main_window(app);
-  if (!window) return std::move(window).take_error();
-  if (auto set = window->set_always_on_top(value); !set)
+  ASSIGN_OR_RETURN(auto window, main_window(app));
+  if (auto set = window.set_always_on_top(value); !set)
     return make_error("failed to set always-on-top state: " + set.error());
-  auto on = window->is_always_on_top();
+  auto on = window.is_always_on_top();
   if (!on) return make_error("failed to verify always-on-top state: " + on.error());
   return *on;
 }

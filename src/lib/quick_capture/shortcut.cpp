@@ -58,10 +58,8 @@ Result<QuickCaptureShortcutInfo> set_quick_capture_enabled_command(shell::App& a
     if (choice.poisoned()) return make_error("failed to update quick capture state");
     choice.value() = enabled;
   }
-  if (auto saved = persist_quick_capture_settings(state.settings_path, enabled); !saved)
-    return std::move(saved).take_error();
-  if (auto applied = apply_quick_capture_registration(app, state); !applied)
-    return std::move(applied).take_error();
+  RETURN_IF_ERROR(persist_quick_capture_settings(state.settings_path, enabled));
+  RETURN_IF_ERROR(apply_quick_capture_registration(app, state));
   return quick_capture_shortcut_info(state);
 }
 

@@ -30,14 +30,11 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
                                                             const ReminderConfig& config,
                                                             std::optional<bool> keep_overdue) {
   AppDataSource source(app);
-  auto tasks = database::get_tasks(source);
-  if (!tasks) return std::move(tasks).take_error();
+  ASSIGN_OR_RETURN(auto tasks, database::get_tasks(source));
 
-  auto path = reminder_state_path(app);
-  if (!path) return std::move(path).take_error();
-  auto loaded = read_reminder_state_file(*path);
-  if (!loaded) return std::move(loaded).take_error();
-  ReminderState& memory = loaded->state;
+  ASSIGN_OR_RETURN(auto path, reminder_state_path(app));
+  ASSIGN_OR_RETURN(auto loaded, read_reminder_state_file(path));
+  ReminderState& memory = loaded.state;
 
   DueCheckInput input;
   input.leads = read_leads(config);
@@ -47,12 +44,12 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
   input.repeat_minutes = read_repeat_minutes(config);
   input.keep_overdue_reminders = keep_overdue;
 
-  auto due = plan_due_reminders(*tasks, memory, input);
+  auto due = plan_due_reminders(tasks, memory, input);
 
   std::vector<database::Task> reminded;
   bool chime_requested = false;
   for (const auto& reminder : due) {
-    const database::Task& task = (*tasks)[reminder.task_index];
+    const database::Task& task = tasks[reminder.task_index];
     std::string body = "Due " + format_local_due(reminder.due);
     if (!chime_requested) {
       if (auto chime = play_native_reminder_sound(app); !chime)
@@ -75,10 +72,8 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
     chime_requested = true;
   }
 
-  auto saved_path = reminder_state_path(app);
-  if (!saved_path) return std::move(saved_path).take_error();
-  if (auto saved = save_reminder_state_if_changed(*saved_path, memory, loaded->text); !saved)
-    return std::move(saved).take_error();
+  ASSIGN_OR_RETURN(auto saved_path, reminder_state_path(app));
+  RETURN_IF_ERROR(save_reminder_state_if_changed(saved_path, memory, loaded.text));
   return reminded;
 }
 

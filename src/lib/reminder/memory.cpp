@@ -41,13 +41,11 @@ Result<ReminderEntry> read_entry(const Node& node) {
       return invalid_length(node.items.size(), "struct ReminderEntry with 3 elements", node);
     for (std::size_t i = 0; i < node.items.size(); ++i) {
       if (i == 1) {
-        auto lead = optional_i64(node.items[i]);
-        if (!lead) return std::move(lead).take_error();
-        entry.last_lead = *lead;
+        ASSIGN_OR_RETURN(auto lead, optional_i64(node.items[i]));
+        entry.last_lead = lead;
       } else {
-        auto text = optional_text(node.items[i]);
-        if (!text) return std::move(text).take_error();
-        (i == 0 ? entry.due_iso : entry.last_repeat_iso) = *text;
+        ASSIGN_OR_RETURN(auto text, optional_text(node.items[i]));
+        (i == 0 ? entry.due_iso : entry.last_repeat_iso) = text;
       }
     }
     return entry;
@@ -63,13 +61,11 @@ Result<ReminderEntry> read_entry(const Node& node) {
     if (seen[field]) return duplicate(name, value);
     seen[field] = true;
     if (field == 1) {
-      auto lead = optional_i64(value);
-      if (!lead) return std::move(lead).take_error();
-      entry.last_lead = *lead;
+      ASSIGN_OR_RETURN(auto lead, optional_i64(value));
+      entry.last_lead = lead;
     } else {
-      auto text = optional_text(value);
-      if (!text) return std::move(text).take_error();
-      (field == 0 ? entry.due_iso : entry.last_repeat_iso) = *text;
+      ASSIGN_OR_RETURN(auto text, optional_text(value));
+      (field == 0 ? entry.due_iso : entry.last_repeat_iso) = text;
     }
   }
   return entry;
@@ -81,9 +77,8 @@ Result<ReminderState> read_notified(const Node& node, ReadValue read_value) {
   if (node.kind != Node::Kind::Object) return Error{json::type_error(node, "a map")};
   ReminderState state;
   for (const auto& [id, value] : node.members) {
-    auto entry = read_value(value);
-    if (!entry) return std::move(entry).take_error();
-    state.notified[id] = std::move(*entry);  // a later duplicate id replaces the earlier
+    ASSIGN_OR_RETURN(auto entry, read_value(value));
+    state.notified[id] = std::move(entry);  // a later duplicate id replaces the earlier
   }
   return state;
 }
@@ -163,11 +158,10 @@ void write_optional_text(std::string& out, const std::optional<std::string>& tex
 }  // namespace
 
 Result<ReminderState> parse_reminder_state(std::string_view text) {
-  auto root = json::parse(text);
-  if (!root) return std::move(root).take_error();
-  auto current = read_shape(*root, "ReminderState", true, read_entry);
+  ASSIGN_OR_RETURN(auto root, json::parse(text));
+  auto current = read_shape(root, "ReminderState", true, read_entry);
   if (current) return current;
-  return read_shape(*root, "LegacyReminderState", false,
+  return read_shape(root, "LegacyReminderState", false,
                     [](const Node& value) -> Result<ReminderEntry> {
                       if (value.kind != Node::Kind::String)
                         return Error{json::type_error(value, "a string")};
@@ -212,9 +206,8 @@ Result<LoadedReminderState> read_reminder_state_file(const std::filesystem::path
 }
 
 Result<ReminderState> load_reminder_state_file(const std::filesystem::path& path) {
-  auto loaded = read_reminder_state_file(path);
-  if (!loaded) return std::move(loaded).take_error();
-  return std::move(loaded->state);
+  ASSIGN_OR_RETURN(auto loaded, read_reminder_state_file(path));
+  return std::move(loaded.state);
 }
 
 namespace {

@@ -126,7 +126,7 @@ std::vector<std::string> HeadlessBackend::window_labels() const {
 Result<WindowState> HeadlessBackend::window_state(std::string_view label) const {
   auto it = windows_.find(label);
   if (it == windows_.end()) return make_error(window_not_found(label));
-  if (auto f = check_failure("window_state"); !f) return std::move(f).take_error();
+  RETURN_IF_ERROR(check_failure("window_state"));
   return it->second.state;
 }
 
@@ -161,10 +161,9 @@ const char* op_name(WindowOp op) {
 }  // namespace
 
 Result<void> HeadlessBackend::window_op(std::string_view label, WindowOp op) {
-  auto found = find(label);
-  if (!found) return std::move(found).take_error();
+  ASSIGN_OR_RETURN(auto found, find(label));
   if (auto f = check_failure(op_name(op)); !f) return f;
-  WindowState& s = (*found)->state;
+  WindowState& s = found->state;
   ops_[std::string(label)].push_back(op);
   switch (op) {
     case WindowOp::show:
@@ -206,33 +205,30 @@ Result<void> HeadlessBackend::window_op(std::string_view label, WindowOp op) {
 }
 
 Result<void> HeadlessBackend::set_always_on_top(std::string_view label, bool on) {
-  auto found = find(label);
-  if (!found) return std::move(found).take_error();
+  ASSIGN_OR_RETURN(auto found, find(label));
   if (auto f = check_failure("set_always_on_top"); !f) return f;
-  (*found)->state.always_on_top = on;
+  found->state.always_on_top = on;
   return {};
 }
 
 Result<void> HeadlessBackend::set_size(std::string_view label, LogicalSize size) {
-  auto found = find(label);
-  if (!found) return std::move(found).take_error();
+  ASSIGN_OR_RETURN(auto found, find(label));
   if (auto f = check_failure("set_size"); !f) return f;
-  const WindowDefinition& d = (*found)->definition;
+  const WindowDefinition& d = found->definition;
   double width = std::max(size.width, d.min_width.value_or(0));
   double height = std::max(size.height, d.min_height.value_or(0));
   if (d.max_width) width = std::min(width, *d.max_width);
   if (d.max_height) height = std::min(height, *d.max_height);
-  WindowState& s = (*found)->state;
+  WindowState& s = found->state;
   s.inner_size = {to_physical(width, s.scale_factor), to_physical(height, s.scale_factor)};
   s.outer_size = s.inner_size;
   return {};
 }
 
 Result<void> HeadlessBackend::set_position(std::string_view label, LogicalPosition position) {
-  auto found = find(label);
-  if (!found) return std::move(found).take_error();
+  ASSIGN_OR_RETURN(auto found, find(label));
   if (auto f = check_failure("set_position"); !f) return f;
-  WindowState& s = (*found)->state;
+  WindowState& s = found->state;
   s.outer_position = {static_cast<std::int32_t>(std::lround(position.x * s.scale_factor)),
                       static_cast<std::int32_t>(std::lround(position.y * s.scale_factor))};
   s.inner_position = s.outer_position;

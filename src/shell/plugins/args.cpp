@@ -63,9 +63,8 @@ Result<std::uint64_t> unsigned_arg(const PluginCall& call, std::string_view key)
 }
 
 Result<std::string> target_window(const PluginCall& call) {
-  auto label = optional_string_arg(call, "label");
-  if (!label) return std::move(label).take_error();
-  return label->value_or(call.window());
+  ASSIGN_OR_RETURN(auto label, optional_string_arg(call, "label"));
+  return label.value_or(call.window());
 }
 
 }  // namespace quorvel::shell::plugins

@@ -29,9 +29,8 @@ class UpdaterFlowTest : public testing::ReleaseFixture {
 
   // Runs check, download and install as the plug-in does; answers the first error.
   Result<void> update(std::vector<std::string>* events = nullptr) {
-    auto found = check_for_update(settings_);
-    if (!found) return std::move(found).take_error();
-    if (!*found) return make_error("no update");
+    ASSIGN_OR_RETURN(auto found, check_for_update(settings_));
+    if (!found) return make_error("no update");
     DownloadEvents on;
     if (events) {
       on.started = [events](std::optional<std::uint64_t> n) {
@@ -40,9 +39,8 @@ class UpdaterFlowTest : public testing::ReleaseFixture {
       on.progress = [events](std::size_t n) { events->push_back("Progress " + std::to_string(n)); };
       on.finished = [events] { events->push_back("Finished"); };
     }
-    auto package = download_verified(settings_, **found, on);
-    if (!package) return std::move(package).take_error();
-    return install_verified(settings_, *package);
+    ASSIGN_OR_RETURN(auto package, download_verified(settings_, *found, on));
+    return install_verified(settings_, package);
   }
 
   MinisignKeyPair other_;

@@ -61,9 +61,8 @@ class AutostartPlugin : public Plugin {
 
  private:
   static Result<fs::path> entry_file(App& app) {
-    auto config = config_home_dir();
-    if (!config) return std::move(config).take_error();
-    return *config / "autostart" / (app.context().product_name + ".desktop");
+    ASSIGN_OR_RETURN(auto config, config_home_dir());
+    return config / "autostart" / (app.context().product_name + ".desktop");
   }
 };
 

@@ -17,22 +17,20 @@ class GlobalShortcutPlugin : public GlobalShortcuts {
 
   Result<void> register_shortcut(App& app, std::string_view text,
                                  std::function<void()> on_press) override {
-    auto acc = parse_accelerator(text);
-    if (!acc) return std::move(acc).take_error();
-    std::string key = acc->to_string();
+    ASSIGN_OR_RETURN(auto acc, parse_accelerator(text));
+    std::string key = acc.to_string();
     if (registered_.contains(key)) return make_error(std::string(text) + " is already registered");
-    auto done = app.backend().register_shortcut(*acc, std::move(on_press));
+    auto done = app.backend().register_shortcut(acc, std::move(on_press));
     if (!done) return done;
-    registered_.emplace(key, *acc);
+    registered_.emplace(key, acc);
     return {};
   }
 
   Result<void> unregister_shortcut(App& app, std::string_view text) override {
-    auto acc = parse_accelerator(text);
-    if (!acc) return std::move(acc).take_error();
-    auto it = registered_.find(acc->to_string());
+    ASSIGN_OR_RETURN(auto acc, parse_accelerator(text));
+    auto it = registered_.find(acc.to_string());
     if (it == registered_.end()) return {};  // nothing to do
-    auto done = app.backend().unregister_shortcut(*acc);
+    auto done = app.backend().unregister_shortcut(acc);
     if (!done) return done;
     registered_.erase(it);
     return {};

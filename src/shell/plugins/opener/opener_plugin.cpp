@@ -114,22 +114,20 @@ class OpenerPlugin : public Plugin {
 
  private:
   static Result<void> open_url(App& app, const PluginCall& call) {
-    auto url = string_arg(call, "url");
-    if (!url) return std::move(url).take_error();
-    if (!call.acl.global_scope || !url_allowed_by_scope(*call.acl.global_scope, *url)) {
-      return make_error("not allowed to open url " + *url);
+    ASSIGN_OR_RETURN(auto url, string_arg(call, "url"));
+    if (!call.acl.global_scope || !url_allowed_by_scope(*call.acl.global_scope, url)) {
+      return make_error("not allowed to open url " + url);
     }
-    return app.backend().open_with_system(*url);
+    return app.backend().open_with_system(url);
   }
 
   static Result<void> open_path(App& app, const PluginCall& call) {
-    auto path = string_arg(call, "path");
-    if (!path) return std::move(path).take_error();
+    ASSIGN_OR_RETURN(auto path, string_arg(call, "path"));
     std::error_code ec;
-    if (!fs::path(*path).is_absolute() || !fs::exists(*path, ec)) {
-      return make_error("failed to open path " + *path + ": no such file or folder");
+    if (!fs::path(path).is_absolute() || !fs::exists(path, ec)) {
+      return make_error("failed to open path " + path + ": no such file or folder");
     }
-    return app.backend().open_with_system(*path);
+    return app.backend().open_with_system(path);
   }
 
   // Answers later, once the file manager answered or the parent folder was handed over.
@@ -144,9 +142,8 @@ class OpenerPlugin : public Plugin {
         paths.push_back(item.get<std::string>());
       }
     } else {
-      auto path = string_arg(call, "path");
-      if (!path) return std::move(path).take_error();
-      paths.push_back(*path);
+      ASSIGN_OR_RETURN(auto path, string_arg(call, "path"));
+      paths.push_back(path);
     }
     if (paths.empty()) return make_error(invalid_args("paths", call.command, "the list is empty"));
     std::vector<std::string> uris;

@@ -55,45 +55,39 @@ class PathPlugin : public Plugin {
     const std::string_view command = call.command;
     auto path_text = [&]() { return string_arg(call, "path"); };
     if (command == "resolve_directory") {
-      auto directory = string_arg(call, "directory");
-      if (!directory) return Result<Json>(std::move(directory).take_error());
-      auto base = base_directory(*directory, app.context().identifier);
-      if (!base) return Result<Json>(std::move(base).take_error());
-      auto sub = optional_string_arg(call, "path");
-      if (!sub) return Result<Json>(std::move(sub).take_error());
-      if (!*sub || (*sub)->empty()) return Result<Json>(Json(text(*base)));
-      const fs::path relative(**sub);
+      ASSIGN_OR_RETURN(auto directory, string_arg(call, "directory"));
+      ASSIGN_OR_RETURN(auto base, base_directory(directory, app.context().identifier));
+      ASSIGN_OR_RETURN(auto sub, optional_string_arg(call, "path"));
+      if (!sub || sub->empty()) return Result<Json>(Json(text(base)));
+      const fs::path relative(*sub);
       for (const auto& part : relative) {
         if (part == "..") return Result<Json>(make_error("path must stay inside the folder"));
       }
       if (relative.is_absolute()) return Result<Json>(make_error("path must be relative"));
-      return Result<Json>(Json(text((*base / relative).lexically_normal())));
+      return Result<Json>(Json(text((base / relative).lexically_normal())));
     }
     if (command == "join" || command == "resolve") {
-      auto parts = paths_arg(call);
-      if (!parts) return Result<Json>(std::move(parts).take_error());
+      ASSIGN_OR_RETURN(auto parts, paths_arg(call));
       fs::path joined = command == "resolve" ? fs::current_path() : fs::path();
-      for (const auto& part : *parts) joined /= part;
+      for (const auto& part : parts) joined /= part;
       return Result<Json>(Json(normalize(joined.string())));
     }
     if (command == "normalize" || command == "dirname" || command == "extname" ||
         command == "basename" || command == "is_absolute") {
-      auto path = path_text();
-      if (!path) return Result<Json>(std::move(path).take_error());
-      if (command == "normalize") return Result<Json>(Json(normalize(*path)));
-      if (command == "is_absolute") return Result<Json>(Json(fs::path(*path).is_absolute()));
+      ASSIGN_OR_RETURN(auto path, path_text());
+      if (command == "normalize") return Result<Json>(Json(normalize(path)));
+      if (command == "is_absolute") return Result<Json>(Json(fs::path(path).is_absolute()));
       Result<std::string> out = make_error("");
       if (command == "dirname") {
-        out = dirname(*path);
+        out = dirname(path);
       } else if (command == "extname") {
-        out = extname(*path);
+        out = extname(path);
       } else {
-        auto ext = optional_string_arg(call, "ext");
-        if (!ext) return Result<Json>(std::move(ext).take_error());
-        out = basename(*path, ext->value_or(""));
+        ASSIGN_OR_RETURN(auto ext, optional_string_arg(call, "ext"));
+        out = basename(path, ext.value_or(""));
       }
-      if (!out) return Result<Json>(std::move(out).take_error());
-      return Result<Json>(Json(*out));
+      ASSIGN_OR_RETURN(auto answer, std::move(out));
+      return Result<Json>(Json(std::move(answer)));
     }
     return std::nullopt;
   }

@@ -124,9 +124,8 @@ class SecretServiceKeys : public ProtectionKeys {
 
   Result<ProtectionKey> find_or_create(std::chrono::milliseconds wait) override {
     std::lock_guard lock(mutex_);
-    auto found = find_locked(wait);
-    if (!found) return std::move(found).take_error();
-    if (*found) return **found;
+    ASSIGN_OR_RETURN(auto found, find_locked(wait));
+    if (found) return *found;
     const ProtectionKey key = new_protection_key();
     std::string text(sodium_base64_encoded_len(key.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(text.data(), text.size(), key.data(), key.size(),

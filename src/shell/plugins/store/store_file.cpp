@@ -153,11 +153,10 @@ std::size_t StoreFile::length() const {
 }
 
 Result<void> StoreFile::reload() {
-  auto loaded = read_store_file(file_);
-  if (!loaded) return std::move(loaded).take_error();
-  if (protection_) *loaded = open_protected_values(std::move(*loaded), *protection_);
+  ASSIGN_OR_RETURN(auto loaded, read_store_file(file_));
+  if (protection_) loaded = open_protected_values(std::move(loaded), *protection_);
   std::lock_guard lock(mutex_);
-  entries_ = std::move(*loaded);
+  entries_ = std::move(loaded);
   dirty_ = false;
   return {};
 }
@@ -181,7 +180,7 @@ Result<void> StoreFile::save(std::chrono::milliseconds key_wait) {
   }
   auto text = file_text(entries, key_wait);
   Result<void> written = text ? write_file_whole(file_, *text, protection_ ? 0600 : 0644)
-                              : Result<void>(std::move(text).take_error());
+                              : Result<void>(make_error(text.error()));
   if (!written) {
     std::lock_guard lock(mutex_);
     dirty_ = true;

@@ -94,14 +94,12 @@ class StorePlugin : public Plugin {
   }
 
   Result<fs::path> file_for(App& app, const PluginCall& call) {
-    auto name = string_arg(call, "path");
-    if (!name) return std::move(name).take_error();
-    auto folder = app.app_data_dir();
-    if (!folder) return std::move(folder).take_error();
-    auto file = confined_store_path(*folder, *name);
-    if (file && reserved_ && fs::path(*name).lexically_normal().parent_path().empty() &&
+    ASSIGN_OR_RETURN(auto name, string_arg(call, "path"));
+    ASSIGN_OR_RETURN(auto folder, app.app_data_dir());
+    auto file = confined_store_path(folder, name);
+    if (file && reserved_ && fs::path(name).lexically_normal().parent_path().empty() &&
         reserved_(file->filename().native()))
-      return make_error("invalid store path " + *name + ": reserved for the app's own data");
+      return make_error("invalid store path " + name + ": reserved for the app's own data");
     return file;
   }
 
@@ -117,8 +115,7 @@ class StorePlugin : public Plugin {
   }
 
   Result<Json> load(App& app, const PluginCall& call, Responder& responder) {
-    auto file = file_for(app, call);
-    if (!file) return std::move(file).take_error();
+    ASSIGN_OR_RETURN(auto file, file_for(app, call));
     Json defaults = Json::object();
     if (const Json& options = arg(call, "options"); options.is_object()) {
       if (auto given = options.find("defaults"); given != options.end() && !given->is_null()) {
@@ -128,9 +125,9 @@ class StorePlugin : public Plugin {
         defaults = *given;
       }
     }
-    auto protection = protection_for(app, *file);
-    if (!protection) return open(*file, std::move(defaults), std::nullopt);
-    on_worker(responder, [this, file = *file, defaults = std::move(defaults),
+    auto protection = protection_for(app, file);
+    if (!protection) return open(file, std::move(defaults), std::nullopt);
+    on_worker(responder, [this, file = file, defaults = std::move(defaults),
                           protection = std::move(protection)]() mutable {
       return open(file, std::move(defaults), std::move(protection));
     });
@@ -144,11 +141,10 @@ class StorePlugin : public Plugin {
       std::lock_guard lock(mutex_);
       if (auto rid = open_rid(file)) return Json(*rid);
     }
-    auto stored = read_store_file(file);
-    if (!stored) return std::move(stored).take_error();
-    if (protection) *stored = open_protected_values(std::move(*stored), *protection);
+    ASSIGN_OR_RETURN(auto stored, read_store_file(file));
+    if (protection) stored = open_protected_values(std::move(stored), *protection);
     Json entries = defaults;
-    entries.update(*stored);
+    entries.update(stored);
     std::lock_guard lock(mutex_);
     if (auto rid = open_rid(file)) return Json(*rid);
     auto store = std::make_shared<StoreFile>(file, std::move(defaults), std::move(entries),
@@ -159,39 +155,34 @@ class StorePlugin : public Plugin {
   }
 
   Result<Json> get_store(App& app, const PluginCall& call) {
-    auto file = file_for(app, call);
-    if (!file) return std::move(file).take_error();
+    ASSIGN_OR_RETURN(auto file, file_for(app, call));
     std::lock_guard lock(mutex_);
-    if (auto rid = open_rid(*file)) return Json(*rid);
+    if (auto rid = open_rid(file)) return Json(*rid);
     return Json(nullptr);
   }
 
   Result<Json> on_store(const PluginCall& call, const std::string& command, Responder& responder) {
     const Json& args = call.args();
-    auto rid = unsigned_arg(call, "rid");
-    if (!rid) return std::move(rid).take_error();
+    ASSIGN_OR_RETURN(auto rid, unsigned_arg(call, "rid"));
     auto store =
-        *rid > UINT32_MAX ? nullptr : table_->get_as<StoreFile>(static_cast<std::uint32_t>(*rid));
-    if (!store) return make_error("store " + std::to_string(*rid) + " not found");
+        rid > UINT32_MAX ? nullptr : table_->get_as<StoreFile>(static_cast<std::uint32_t>(rid));
+    if (!store) return make_error("store " + std::to_string(rid) + " not found");
     auto key = [&]() { return string_arg(call, "key"); };
     if (command == "set") {
-      auto k = key();
-      if (!k) return std::move(k).take_error();
+      ASSIGN_OR_RETURN(auto k, key());
       const Json* value = args.contains("value") ? &args["value"] : nullptr;
-      store->set(*k, value ? *value : Json(nullptr));
+      store->set(k, value ? *value : Json(nullptr));
       return Json(nullptr);
     }
     if (command == "get") {
-      auto k = key();
-      if (!k) return std::move(k).take_error();
-      auto value = store->get(*k);
+      ASSIGN_OR_RETURN(auto k, key());
+      auto value = store->get(k);
       return value ? Json{{"value", *value}, {"exists", true}}
                    : Json{{"value", nullptr}, {"exists", false}};
     }
     if (command == "has" || command == "delete") {
-      auto k = key();
-      if (!k) return std::move(k).take_error();
-      return Json(command == "has" ? store->has(*k) : store->erase(*k));
+      ASSIGN_OR_RETURN(auto k, key());
+      return Json(command == "has" ? store->has(k) : store->erase(k));
     }
     if (command == "clear") {
       store->clear();
@@ -210,8 +201,7 @@ class StorePlugin : public Plugin {
       return out;
     }
     auto write_or_read = [store, reload = command == "reload"]() -> Result<Json> {
-      auto done = reload ? store->reload() : store->save();
-      if (!done) return std::move(done).take_error();
+      RETURN_IF_ERROR(reload ? store->reload() : store->save());
       return Json(nullptr);
     };
     if (!store->is_protected()) return write_or_read();

@@ -91,8 +91,7 @@ Result<void> check_fetch_url(const std::string& url, const FetchOptions& options
 
 Result<std::string> fetch(const std::string& url, const FetchOptions& options,
                           const FetchProgress& progress) {
-  if (auto allowed = check_fetch_url(url, options); !allowed)
-    return std::move(allowed).take_error();
+  RETURN_IF_ERROR(check_fetch_url(url, options));
   CurlHandle handle(curl_easy_init());
   if (!handle) return make_error("failed to start an HTTP transfer");
   CURL* h = handle.get();

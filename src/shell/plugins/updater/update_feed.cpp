@@ -37,11 +37,10 @@ Result<UpdateRelease> parse_update_feed(std::string_view json_text, std::string_
   if (!feed.is_object()) return make_error("update feed is not a JSON object");
 
   UpdateRelease release;
-  auto version_text = required_text(feed, "version", "");
-  if (!version_text) return std::move(version_text).take_error();
-  auto version = parse_version(*version_text);
+  ASSIGN_OR_RETURN(auto version_text, required_text(feed, "version", ""));
+  auto version = parse_version(version_text);
   if (!version) return make_error("update feed has an " + version.error());
-  release.version_text = *version_text;
+  release.version_text = version_text;
   release.version = std::move(*version);
 
   if (auto notes = feed.find("notes"); notes != feed.end() && !notes->is_null()) {
@@ -62,12 +61,10 @@ Result<UpdateRelease> parse_update_feed(std::string_view json_text, std::string_
     return make_error("update feed has no release for platform " + std::string(platform_key));
   }
   const std::string where = " for platform " + std::string(platform_key);
-  auto url = required_text(*entry, "url", where);
-  if (!url) return std::move(url).take_error();
-  auto signature = required_text(*entry, "signature", where);
-  if (!signature) return std::move(signature).take_error();
-  release.url = std::move(*url);
-  release.signature = std::move(*signature);
+  ASSIGN_OR_RETURN(auto url, required_text(*entry, "url", where));
+  ASSIGN_OR_RETURN(auto signature, required_text(*entry, "signature", where));
+  release.url = std::move(url);
+  release.signature = std::move(signature);
   release.raw = std::move(feed);
   return release;
 }

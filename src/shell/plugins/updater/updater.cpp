@@ -42,7 +42,7 @@ class PackageVerifier {
 Result<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings,
                                                       const TransferControl& control) {
   if (settings.endpoints.empty()) return make_error("updater endpoints are not configured");
-  if (auto key = configured_key(settings); !key) return std::move(key).take_error();
+  RETURN_IF_ERROR(configured_key(settings));
   auto current = parse_version(settings.current_version);
   if (!current) return make_error("current " + current.error());
 
@@ -70,8 +70,7 @@ Result<VerifiedPackage> download_verified(const UpdaterSettings& settings,
                                           const DownloadEvents& events,
                                           const TransferControl& control) {
   // Refuse a bad key or signature before fetching anything.
-  auto key = configured_key(settings);
-  if (!key) return std::move(key).take_error();
+  ASSIGN_OR_RETURN(auto key, configured_key(settings));
   auto signature = decode_signature_field(release.signature);
   if (!signature) return make_error("update signature is invalid: " + signature.error());
 
@@ -80,15 +79,14 @@ Result<VerifiedPackage> download_verified(const UpdaterSettings& settings,
   if (!package) return make_error("failed to fetch update package: " + package.error());
   if (events.finished) events.finished();
 
-  return PackageVerifier::verify(*key, *signature, std::move(*package));
+  return PackageVerifier::verify(key, *signature, std::move(*package));
 }
 
 Result<void> install_verified(const UpdaterSettings& settings, const VerifiedPackage& package) {
   std::filesystem::path target = settings.install_target;
   if (target.empty()) {
-    auto running = executable_path();
-    if (!running) return std::move(running).take_error();
-    target = std::move(*running);
+    ASSIGN_OR_RETURN(auto running, executable_path());
+    target = std::move(running);
   }
   if (auto replaced = replace_file_atomically(target, package.bytes()); !replaced) {
     return make_error("failed to install update: " + replaced.error());

@@ -136,13 +136,12 @@ class UpdaterPlugin : public Plugin {
   }
 
   Result<std::shared_ptr<PendingUpdate>> pending(const PluginCall& call) const {
-    auto rid = unsigned_arg(call, "rid");
-    if (!rid) return std::move(rid).take_error();
+    ASSIGN_OR_RETURN(auto rid, unsigned_arg(call, "rid"));
     std::shared_ptr<PendingUpdate> update;
-    if (*rid <= std::numeric_limits<std::uint32_t>::max()) {
-      update = resources_->get_as<PendingUpdate>(static_cast<std::uint32_t>(*rid));
+    if (rid <= std::numeric_limits<std::uint32_t>::max()) {
+      update = resources_->get_as<PendingUpdate>(static_cast<std::uint32_t>(rid));
     }
-    if (!update) return make_error("resource " + std::to_string(*rid) + " not found");
+    if (!update) return make_error("resource " + std::to_string(rid) + " not found");
     return update;
   }
 
