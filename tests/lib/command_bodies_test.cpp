@@ -2,6 +2,8 @@
 
 #include "database/connection.h"
 #include "database/sqlite_statement.h"
+#include "database/task_queries.h"
+#include "lib/app_data_source.h"
 #include "tests/lib/app_fixture.h"
 
 namespace quorvel::testing {
@@ -152,10 +154,33 @@ TEST_F(CommandBodiesTest, LogDebugAppendsALineAndAnswersNull) {
 }
 
 TEST_F(CommandBodiesTest, StoreErrorsPassThroughUnchanged) {
-  auto missing = call("toggle_task_completion_command", {{"id", "no-such-id"}});
-  EXPECT_FALSE(missing.ok);
-  EXPECT_FALSE(missing.error.empty());
-  EXPECT_FALSE(missing.error.starts_with("invalid args"));
+  const lib::AppDataSource source(*app);
+  const std::string id = "no-such-id";
+  struct Case {
+    const char* command;
+    Json args;
+    Result<database::Task> store;
+  };
+  const Case cases[] = {
+      {"toggle_task_completion_command",
+       {{"id", id}},
+       database::toggle_task_completion(source, id)},
+      {"update_task_title_command",
+       {{"id", id}, {"title", "t"}},
+       database::update_task_title(source, id, "t")},
+      {"update_task_due_date_command",
+       {{"id", id}, {"dueDate", nullptr}},
+       database::update_task_due_date(source, id, std::nullopt)},
+      {"duplicate_task_command", {{"id", id}}, database::duplicate_task(source, id)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.store.ok()) << c.command;
+    auto answer = call(c.command, c.args);
+    EXPECT_FALSE(answer.ok) << c.command;
+    EXPECT_FALSE(answer.error.empty()) << c.command;
+    EXPECT_FALSE(answer.error.starts_with("invalid args")) << c.command;
+    EXPECT_EQ(answer.error, c.store.error()) << c.command;
+  }
 }
 
 // --- window, link and housekeeping commands ---

@@ -68,10 +68,11 @@ struct Harness {
 TEST(Routing, ProgramCommandsGoToTheInvokeHandlerWithoutAclLookup) {
   Builder builder = default_builder();
   std::vector<std::string> handled;
+  std::vector<const App*> apps;
   builder.invoke_handler([&](App& app, const Invocation& call, Responder& responder) {
     if (call.command != "get_tasks") return false;
     handled.push_back(call.caller.window);
-    EXPECT_EQ(&app.context(), &app.context());
+    apps.push_back(&app);
     responder.resolve(Json::array({1, 2}));
     return true;
   });
@@ -82,6 +83,7 @@ TEST(Routing, ProgramCommandsGoToTheInvokeHandlerWithoutAclLookup) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.value, Json::array({1, 2}));
   EXPECT_EQ(handled, std::vector<std::string>{"other"});
+  EXPECT_EQ(apps, std::vector<const App*>{h.app.get()}) << "the handler gets the running app";
 }
 
 TEST(Routing, UnknownNamesRejectWithTheNameAsSent) {

@@ -229,12 +229,20 @@ TEST_F(UpdaterPluginTest, ClosingTheAppStopsARunningCheck) {
   bool answered = false;
   app_->invoke(Invocation{"plugin:updater|check", Json::object(), std::nullopt, Caller{}},
                [&](Reply) { answered = true; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The request is in flight once its connection arrives.
+  const int peer = ::accept4(silent, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(peer, 0);
   backend_->pump();
   EXPECT_FALSE(answered) << "the check is still waiting";
-  const auto started = std::chrono::steady_clock::now();
+  // Closing waits for the worker; a transfer that did not stop would keep it (and this test)
+  // waiting, or keep the connection open after it.
   app_.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_EQ(n, 0) << "the stopped check closed its connection";
+  ::close(peer);
   ::close(silent);
 }
 
