@@ -2,11 +2,12 @@
 
 #include <sqlite3.h>
 
+#include "common/json_text.h"
+#include "common/utf8.h"
 #include "database/connection.h"
 #include "database/sqlite_statement.h"
 #include "database/task_json.h"
 #include "database/text_trim.h"
-#include "database/utf8.h"
 
 namespace quorvel::database {
 namespace {
@@ -54,7 +55,7 @@ Result<std::vector<MetricSummaryRow>> fetch_metrics_summary(const DataDirSource&
       return Error{
           "failed to map metrics summary row: Conversion error from type Text at index: "
           "0, " +
-          describe(*bad)};
+          describe_utf8_error(*bad)};
     }
     row.total = sqlite3_column_int64(s, 1);
     row.last_7d = sqlite3_column_int64(s, 2);

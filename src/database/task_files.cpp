@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/utf8.h"
 #include "database/connection.h"
 #include "database/file_write.h"
 #include "database/rfc3339.h"
@@ -13,7 +14,6 @@
 #include "database/task_queries.h"
 #include "database/task_replace.h"
 #include "database/task_sql.h"
-#include "database/utf8.h"
 
 namespace quorvel::database {
 namespace {

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
+#include "common/json_text.h"
 #include "database/debug_text.h"
 #include "database/rfc3339.h"
 
@@ -18,51 +20,6 @@ namespace quorvel::database {
 
 // ---------------------------------------------------------------------------------------
 // Writers
-
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const char* escape = nullptr;
-    switch (c) {
-      case '"':
-        escape = "\\\"";
-        break;
-      case '\\':
-        escape = "\\\\";
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      case '\r':
-        escape = "\\r";
-        break;
-      case '\t':
-        escape = "\\t";
-        break;
-      case '\b':
-        escape = "\\b";
-        break;
-      case '\f':
-        escape = "\\f";
-        break;
-      default:
-        if (c >= 0x20) continue;
-    }
-    out.append(text.data() + run_start, i - run_start);
-    if (escape != nullptr) {
-      out += escape;
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    }
-    run_start = i + 1;
-  }
-  out.append(text.data() + run_start, text.size() - run_start);
-  out += '"';
-}
 
 namespace {
 
@@ -74,12 +31,41 @@ void append_optional(std::string& out, const std::optional<std::string>& text) {
   }
 }
 
+// The task's members, in the one order both JSON forms use.
+template <typename Visit>
+void visit_members(const Task& task, Visit&& visit) {
+  visit("id", task.id);
+  visit("title", task.title);
+  visit("due_date", task.due_date);
+  visit("is_completed", task.is_completed);
+  visit("completed_at", task.completed_at);
+  visit("created_at", task.created_at);
+  visit("sort_order", task.sort_order);
+  visit("recurrence", task.recurrence);
+  visit("ink", task.ink);
+  visit("priority", task.priority);
+}
+
+void append_value(std::string& out, const std::string& text) {
+  append_json_string(out, text);
+}
+void append_value(std::string& out, const std::optional<std::string>& text) {
+  append_optional(out, text);
+}
+void append_value(std::string& out, bool flag) {
+  out += flag ? "true" : "false";
+}
+void append_value(std::string& out, std::int64_t number) {
+  out += std::to_string(number);
+}
+
 // Writes the task's members; `indent` is empty for the compact layout, otherwise the
 // indentation of the members' lines.
 void append_task(std::string& out, const Task& task, const std::string* indent) {
   const char* colon = indent != nullptr ? "\": " : "\":";
   bool first = true;
-  auto key = [&](const char* name) {
+  out += '{';
+  visit_members(task, [&](const char* name, const auto& value) {
     if (!first) out += ',';
     first = false;
     if (indent != nullptr) {
@@ -89,28 +75,8 @@ void append_task(std::string& out, const Task& task, const std::string* indent) 
     out += '"';
     out += name;
     out += colon;
-  };
-  out += '{';
-  key("id");
-  append_json_string(out, task.id);
-  key("title");
-  append_json_string(out, task.title);
-  key("due_date");
-  append_optional(out, task.due_date);
-  key("is_completed");
-  out += task.is_completed ? "true" : "false";
-  key("completed_at");
-  append_optional(out, task.completed_at);
-  key("created_at");
-  append_json_string(out, task.created_at);
-  key("sort_order");
-  out += std::to_string(task.sort_order);
-  key("recurrence");
-  append_json_string(out, task.recurrence);
-  key("ink");
-  append_optional(out, task.ink);
-  key("priority");
-  append_json_string(out, task.priority);
+    append_value(out, value);
+  });
   if (indent != nullptr) {
     out += '\n';
     out.append(indent->size() - 2, ' ');
@@ -119,6 +85,19 @@ void append_task(std::string& out, const Task& task, const std::string* indent) 
 }
 
 }  // namespace
+
+nlohmann::ordered_json task_to_value(const Task& task) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  visit_members(task, [&](const char* name, const auto& value) {
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+      object[name] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    } else {
+      object[name] = value;
+    }
+  });
+  return object;
+}
 
 std::string serialize_task(const Task& task) {
   std::string out;

@@ -22,8 +22,8 @@ std::string serialize_tasks(const std::vector<Task>& tasks);
 std::string serialize_task_pretty(const Task& task);
 std::string serialize_tasks_pretty(const std::vector<Task>& tasks);
 
-// A JSON string literal with the task writers' escaping (quotes included).
-void append_json_string(std::string& out, std::string_view text);
+// The object form as a value, members in the writers' order (for answers built as values).
+nlohmann::ordered_json task_to_value(const Task& task);
 
 // Readers from a parsed value (command arguments). Errors are the bare message, e.g.
 // "missing field `id`" or "invalid type: null, expected a string".

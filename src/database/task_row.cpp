@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "database/utf8.h"
+#include "common/utf8.h"
 
 namespace quorvel::database {
 namespace {

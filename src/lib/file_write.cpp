@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/utf8.h"
 #include "database/file_write.h"
-#include "lib/strict_json.h"
 
 namespace quorvel::lib {
 
@@ -47,7 +47,7 @@ TextFile read_text_file(const std::filesystem::path& path) {
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!json::is_valid_utf8(bytes)) {
+  if (!is_valid_utf8(bytes)) {
     result.error = {ReadFailure::NotUtf8, "stream did not contain valid UTF-8"};
     return result;
   }

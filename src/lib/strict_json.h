@@ -39,6 +39,4 @@ Result<Node> parse(std::string_view text);
 std::string type_error(const Node& found, std::string_view expected);
 std::string with_position(std::string message, Position at);
 
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace quorvel::lib::json

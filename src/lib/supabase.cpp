@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "lib/strict_json.h"
+#include "common/utf8.h"
 #include "lib/url_check.h"
 
 namespace quorvel::lib {
@@ -39,7 +39,7 @@ HeaderSet SupabaseClient::auth_headers() const {
 namespace {
 std::optional<std::string> read_unicode_env(const char* name) {
   const char* value = std::getenv(name);
-  if (!value || !json::is_valid_utf8(value)) return std::nullopt;
+  if (!value || !is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 }  // namespace

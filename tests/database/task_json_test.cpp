@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "common/json_text.h"
+
 namespace quorvel::database {
 namespace {
 
@@ -113,6 +115,16 @@ TEST(TaskJsonWrite, EscapesStrings) {
     std::string out;
     append_json_string(out, c.in);
     EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(TaskJsonWrite, ValueFormHasTheCompactTextsMembersInOrder) {
+  Task escaped = bare_task();
+  escaped.title = std::string("tab\tquote\"nul\0", 15);
+  for (const Task& task : {full_task(), bare_task(), escaped}) {
+    const auto value = task_to_value(task);
+    EXPECT_EQ(value.dump(), serialize_task(task));
+    EXPECT_EQ(value.size(), 10u);
   }
 }
 

@@ -23,26 +23,6 @@ namespace {
 using shell::Json;
 using Body = std::function<Result<Json>(shell::App&, const shell::Invocation&)>;
 
-Json optional_json(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
-
-// The task's object form, built directly (a long list is answered often).
-Json task_json(const database::Task& task) {
-  Json object = Json::object();
-  object["id"] = task.id;
-  object["title"] = task.title;
-  object["due_date"] = optional_json(task.due_date);
-  object["is_completed"] = task.is_completed;
-  object["completed_at"] = optional_json(task.completed_at);
-  object["created_at"] = task.created_at;
-  object["sort_order"] = task.sort_order;
-  object["recurrence"] = task.recurrence;
-  object["ink"] = optional_json(task.ink);
-  object["priority"] = task.priority;
-  return object;
-}
-
 // Answer forms.
 Result<Json> answer(Result<void> result) {
   RETURN_IF_ERROR(std::move(result));
@@ -50,12 +30,12 @@ Result<Json> answer(Result<void> result) {
 }
 Result<Json> answer(Result<database::Task> result) {
   ASSIGN_OR_RETURN(const auto task, std::move(result));
-  return task_json(task);
+  return database::task_to_value(task);
 }
 Result<Json> answer(Result<std::vector<database::Task>> result) {
   ASSIGN_OR_RETURN(const auto tasks, std::move(result));
   Json list = Json::array();
-  for (const auto& task : tasks) list.push_back(task_json(task));
+  for (const auto& task : tasks) list.push_back(database::task_to_value(task));
   return list;
 }
 Result<Json> answer(Result<std::string> result) {

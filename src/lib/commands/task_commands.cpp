@@ -1,8 +1,8 @@
 #include "lib/commands/task_commands.h"
 
+#include "common/utf8.h"
 #include "database/task_files.h"
 #include "database/task_queries.h"
-#include "lib/strict_json.h"
 #include "lib/url_check.h"
 
 namespace quorvel::lib {
@@ -55,7 +55,7 @@ std::string path_text(const std::filesystem::path& path) {
     auto c = static_cast<unsigned char>(bytes[i]);
     std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     std::string_view piece = bytes.substr(i, len);
-    if (piece.size() == len && json::is_valid_utf8(piece)) {
+    if (piece.size() == len && is_valid_utf8(piece)) {
       out += piece;
       i += len;
     } else {

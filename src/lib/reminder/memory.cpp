@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/json_text.h"
 #include "lib/file_write.h"
 #include "lib/strict_json.h"
 
@@ -110,47 +111,9 @@ Result<ReminderState> read_shape(const Node& root, std::string_view record, bool
   return read_notified(*notified, read_value);
 }
 
-void write_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
 void write_optional_text(std::string& out, const std::optional<std::string>& text) {
   if (text)
-    write_json_string(out, *text);
+    append_json_string(out, *text);
   else
     out += "null";
 }
@@ -180,7 +143,7 @@ std::string serialize_reminder_state(const ReminderState& state) {
       if (!first) out += ",\n";
       first = false;
       out += "    ";
-      write_json_string(out, id);
+      append_json_string(out, id);
       out += ": {\n      \"due_iso\": ";
       write_optional_text(out, entry.due_iso);
       out += ",\n      \"last_lead\": ";

@@ -1,6 +1,6 @@
-#include "database/utf8.h"
+#include "common/utf8.h"
 
-namespace quorvel::database {
+namespace quorvel {
 
 bool is_valid_utf8(std::string_view text) {
   return !first_utf8_error(text).has_value();
@@ -43,11 +43,11 @@ std::optional<Utf8Error> first_utf8_error(std::string_view text) {
   return std::nullopt;
 }
 
-std::string describe(const Utf8Error& error) {
+std::string describe_utf8_error(const Utf8Error& error) {
   if (!error.error_length)
     return "incomplete utf-8 byte sequence from index " + std::to_string(error.valid_up_to);
   return "invalid utf-8 sequence of " + std::to_string(*error.error_length) + " bytes from index " +
          std::to_string(error.valid_up_to);
 }
 
-}  // namespace quorvel::database
+}  // namespace quorvel

@@ -1,4 +1,4 @@
-// UTF-8 validity check (no overlongs, no surrogates, at most U+10FFFF).
+// The one UTF-8 validity check of the native side (no overlongs, no surrogates, at most U+10FFFF).
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::database {
+namespace quorvel {
 
 bool is_valid_utf8(std::string_view text);
 
@@ -20,6 +20,6 @@ std::optional<Utf8Error> first_utf8_error(std::string_view text);
 
 // "invalid utf-8 sequence of N bytes from index I" or
 // "incomplete utf-8 byte sequence from index I".
-std::string describe(const Utf8Error& error);
+std::string describe_utf8_error(const Utf8Error& error);
 
-}  // namespace quorvel::database
+}  // namespace quorvel
