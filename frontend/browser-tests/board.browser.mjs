@@ -252,6 +252,15 @@ describe('palette and shortcuts', () => {
     assert.equal(await palette(page).count(), 1);
     await page.keyboard.press('Escape');
     await palette(page).waitFor({ state: 'detached' });
+
+    // A click chooses any result; the search starts empty again.
+    await page.mouse.click(200, 300);
+    await page.keyboard.press('Control+k');
+    await palette(page).waitFor();
+    assert.equal(await search.inputValue(), '');
+    await page.getByRole('option', { name: 'Task Call plumber' }).click();
+    await palette(page).waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'c3');
     assert.deepEqual(errors, []);
     await page.close();
   });
