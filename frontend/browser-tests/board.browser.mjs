@@ -14,6 +14,8 @@ const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
 const screenshotDir = process.env.QUORVEL_SCREENSHOTS ?? null;
+// The page built with the developer switch on, beside the release page above.
+const developerPageDir = process.env.QUORVEL_DEVELOPER_FRONTEND_OUT ?? null;
 
 // Wednesday 4 March 2026, 10:45 in the page's time zone (Europe/Berlin).
 const NOW = new Date('2026-03-04T10:45:00+01:00');
@@ -22,11 +24,13 @@ const SNOOZE_KEY = 'quorvel.offline_notice_snooze_until';
 const STATUS_KEY = 'quorvel.onboarding_v2_status';
 
 let server;
+let developerServer;
 let browser;
 
 before(async () => {
   assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
   server = await startStaticServer(pageDir);
+  if (developerPageDir) developerServer = await startStaticServer(developerPageDir);
   // Nothing answered: each test meets the page as a new user does, unless it seeds storage.
   browser = await launchTestBrowser('quorvel-board', {
     firstRun: true,
@@ -39,6 +43,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
+  await developerServer?.close();
 });
 
 const ANSWERED = { [STATUS_KEY]: 'skipped', [SNOOZE_KEY]: String(NOW.getTime() + 30 * DAY_MS) };
@@ -47,11 +52,11 @@ const ANSWERED = { [STATUS_KEY]: 'skipped', [SNOOZE_KEY]: String(NOW.getTime() +
  * A fresh page at "/" with the clock at NOW; `storage` seeds local storage on the first load
  * only, so reloads keep what the page saved.
  */
-async function openBoard({ storage = ANSWERED, tasks = null } = {}) {
+async function openBoard({ storage = ANSWERED, tasks = null, site = server, clock = true } = {}) {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.clock.install({ time: NOW });
+  if (clock) await page.clock.install({ time: NOW });
   await page.addInitScript(
     ({ storage, tasks }) => {
       if (!sessionStorage.getItem('seeded')) {
@@ -68,7 +73,7 @@ async function openBoard({ storage = ANSWERED, tasks = null } = {}) {
     },
     { storage, tasks },
   );
-  await page.goto(server.url + '/');
+  await page.goto(site.url + '/');
   await page.getByRole('navigation', { name: 'Workspace view' }).waitFor();
   await page.getByRole('textbox', { name: 'Add a new task' }).waitFor();
   return { page, errors };
@@ -487,4 +492,63 @@ describe('tour', () => {
     await coach(page, 'Capture your first task').waitFor({ state: 'detached' });
     await page.close();
   });
+});
+
+describe('demo events', () => {
+  const runScript = (page, script) =>
+    page.evaluate(
+      (script) =>
+        window.dispatchEvent(new CustomEvent('quorvel:run-script', { detail: { script } })),
+      script,
+    );
+  const mine = [task('mine', 'My own task')];
+
+  it('the release page ignores them', async () => {
+    const { page, errors } = await openBoard({ tasks: mine });
+    await card(page, 'My own task').waitFor();
+    await runScript(page, 'add-task');
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo')));
+    await page.waitForTimeout(1500);
+    assert.equal(await page.locator('.marketing-cursor').count(), 0);
+    assert.equal(await card(page, 'Write weekly status email').count(), 0);
+    assert.deepEqual(await page.evaluate(() => window.__toasts), []);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it(
+    'the developer page runs a walkthrough with its cursor, then gives the tasks back',
+    {
+      skip: developerPageDir ? false : 'no developer page built',
+    },
+    async () => {
+      // The walkthrough paces itself by animation frames: the page keeps the real clock.
+      const { page, errors } = await openBoard({
+        tasks: mine,
+        site: developerServer,
+        clock: false,
+      });
+      await card(page, 'My own task').waitFor();
+      await runScript(page, 'no-such-walkthrough');
+      await runScript(page, 'add-task');
+      await page.locator('.marketing-cursor.marketing-cursor--visible').waitFor();
+      await card(page, 'Write weekly status email').waitFor();
+      // "Monday" is read as the due day; the rest is the title.
+      await page
+        .locator('.task-card', {
+          has: page.getByRole('heading', { name: /^Prepare presentation/ }),
+        })
+        .waitFor({ timeout: 15_000 });
+      await snap(page, 'board-demo-add-task');
+      await card(page, 'My own task').waitFor({ timeout: 15_000 });
+      assert.equal(await card(page, 'Write weekly status email').count(), 0);
+      await page
+        .locator('.marketing-cursor.marketing-cursor--visible')
+        .waitFor({ state: 'detached' });
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo')));
+      await toast(page, 'Recording is available in the desktop app.');
+      assert.deepEqual(errors, []);
+      await page.close();
+    },
+  );
 });
