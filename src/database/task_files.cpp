@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "common/utf8.h"
+#include "common/whole_file.h"
 #include "database/connection.h"
-#include "database/file_write.h"
 #include "database/rfc3339.h"
 #include "database/task_json.h"
 #include "database/task_queries.h"
@@ -31,7 +31,7 @@ Result<std::string> read_whole(int fd) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error{system_message(errno)};
+      return Error{os_error_text(errno)};
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
@@ -49,10 +49,11 @@ Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
     tasks = std::move(listed);
   }
   const std::filesystem::path path = dir / kTasksFileName;
-  if (auto failure = write_file_atomically(path, serialize_tasks_pretty(tasks))) {
-    return Error{(failure->stage == WriteStage::kCreate ? "failed to create export file: "
-                                                        : "failed to serialize tasks: ") +
-                 failure->message};
+  if (auto failure = write_whole_file(path, serialize_tasks_pretty(tasks))) {
+    const bool placing =
+        failure->stage == WriteStage::kCreate || failure->stage == WriteStage::kRename;
+    return Error{(placing ? "failed to create export file: " : "failed to serialize tasks: ") +
+                 os_error_text(failure->error_number)};
   }
   return path;
 }
@@ -65,7 +66,7 @@ Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return Error{"No tasks export file found to import."};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{"failed to open import file: " + system_message(errno)};
+  if (fd < 0) return Error{"failed to open import file: " + os_error_text(errno)};
   auto text = read_whole(fd);
   ::close(fd);
   if (!text) return Error{"failed to read import file: " + text.error()};
@@ -107,8 +108,8 @@ Result<std::string> export_user_data_command(const DataDirSource& app,
     return Error{std::string("failed to serialise export payload: ") + e.what()};
   }
   const std::filesystem::path path = dir / file_name;
-  if (auto failure = write_file_atomically(path, bytes)) {
-    return Error{"failed to write export file: " + failure->message};
+  if (auto failure = write_whole_file(path, bytes)) {
+    return Error{"failed to write export file: " + os_error_text(failure->error_number)};
   }
   return path.string();
 }

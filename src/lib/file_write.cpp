@@ -7,21 +7,16 @@
 #include <cstring>
 
 #include "common/utf8.h"
-#include "database/file_write.h"
 
 namespace quorvel::lib {
-
-std::string os_error_text(int error_number) {
-  return database::system_message(error_number);
-}
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   // A folder standing where the file belongs must fail like a direct write would, not be
   // replaced by the rename.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return make_error(os_error_text(EISDIR));
-  if (auto failure = database::write_file_atomically(path, bytes))
-    return make_error(std::move(failure->message));
+  if (auto failure = write_whole_file(path, bytes))
+    return make_error(os_error_text(failure->error_number));
   return {};
 }
 

@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/whole_file.h"
 
 namespace quorvel::lib {
 
-// The system's text for an errno value, followed by " (os error N)".
-std::string os_error_text(int error_number);
-
-// Replaces the file at `path` with `bytes`. The error is the system's text.
+// Replaces the file at `path` with `bytes` (common/whole_file.h); the error is the system's
+// text, followed by " (os error N)".
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 enum class ReadFailure { Missing, NotUtf8, Other };

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "shell/whole_file.h"
+#include "common/whole_file.h"
 
 namespace quorvel::shell::plugins::updater {
 namespace {
@@ -55,32 +55,27 @@ Result<void> replace_file_atomically(const std::filesystem::path& requested,
   }
   if (!S_ISREG(info.st_mode)) return make_error(target.string() + " is not a regular file");
 
-  const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  std::string pattern = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (fd.get() < 0)
-    return make_error("failed to create update file beside " + target.string() + ": " +
-                      errno_text());
-  TempFile temp(pattern);
-
-  if (auto written = write_all(fd.get(), bytes); !written) {
-    return make_error("failed to write update: " + written.error());
+  WholeFileOptions options;
+  options.mode = info.st_mode & 07777;
+  options.check = [bytes](const std::string& written) { return read_back_equals(written, bytes); };
+  auto failure = write_whole_file(target, bytes, options);
+  if (!failure) return {};
+  const std::string& why = failure->message;
+  switch (failure->stage) {
+    case WriteStage::kCreate:
+      return make_error("failed to create update file beside " + target.string() + ": " + why);
+    case WriteStage::kWrite:
+      return make_error("failed to write update: " + why);
+    case WriteStage::kMode:
+      return make_error("failed to set the update's mode: " + why);
+    case WriteStage::kFlush:
+      return make_error("failed to flush update: " + why);
+    case WriteStage::kCheck:
+      return make_error(why);
+    case WriteStage::kRename:
+      break;
   }
-  if (::fchmod(fd.get(), info.st_mode & 07777) != 0) {
-    return make_error("failed to set the update's mode: " + errno_text());
-  }
-  if (::fsync(fd.get()) != 0) return make_error("failed to flush update: " + errno_text());
-  if (!fd.close_checked()) return make_error("failed to close update file: " + errno_text());
-  if (auto same = read_back_equals(temp.path(), bytes); !same) return same;
-
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) {
-    return make_error("failed to replace " + target.string() + ": " + errno_text());
-  }
-  temp.release();
-  // Make the rename itself durable.
-  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
-  return {};
+  return make_error("failed to replace " + target.string() + ": " + why);
 }
 
 }  // namespace quorvel::shell::plugins::updater
