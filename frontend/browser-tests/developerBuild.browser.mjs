@@ -38,15 +38,16 @@ beforeEach(async () => {
   for (const page of browser.context.pages()) await page.close();
 });
 
-/** A page of the given build with fresh local storage, noting every toast that appears. */
-async function openApp(build) {
+/** A page of the given build with `entries` as its local storage, noting every toast shown. */
+async function openApp(build, entries = {}) {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.addInitScript(() => {
+  await page.addInitScript((entries) => {
     if (!sessionStorage.getItem('seeded')) {
       sessionStorage.setItem('seeded', '1');
       localStorage.clear();
+      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
     }
     window.__shownToasts = [];
     new MutationObserver(() => {
@@ -55,7 +56,7 @@ async function openApp(build) {
         if (!window.__shownToasts.includes(text)) window.__shownToasts.push(text);
       }
     }).observe(document, { childList: true, subtree: true, characterData: true });
-  });
+  }, entries);
   await page.goto(servers[build].url + '/');
   await page.waitForFunction(
     () => window.__QUORVEL_TASK_STORE__?.currentLoadState().status === 'ready',
@@ -78,6 +79,43 @@ async function builtText(dir) {
   return parts.join('\n');
 }
 
+const USER_TASK = {
+  id: '0b6c2f0e-5a43-4c54-9d0e-6d8f3f2b1a11',
+  title: 'Water the plants',
+  dueDate: null,
+  isCompleted: false,
+  completedAt: null,
+  createdAt: '2025-01-15T10:00:00.000Z',
+  sortOrder: 0,
+  recurrence: 'none',
+  ink: null,
+};
+
+/** A user with one task and one inbox line. */
+const USER_DATA = {
+  'quorvel:web-tasks.json': JSON.stringify({ tasks: [USER_TASK] }),
+  'scribble.pages.v2': JSON.stringify({
+    pages: [
+      { id: 'inbox', title: 'Inbox', content: 'Call the plumber', updatedAt: USER_TASK.createdAt },
+    ],
+    activePageId: 'inbox',
+  }),
+};
+
+const taskTitles = (page) =>
+  page.evaluate(() => window.__QUORVEL_TASK_STORE__.currentTasks().map((task) => task.title));
+const savedScribble = (page) =>
+  page.evaluate(
+    () => JSON.parse(localStorage.getItem('quorvel:scribble.json') ?? '{}').content ?? '',
+  );
+// The board attaches the demo events once their module has loaded; its cursor comes with them.
+const demosReady = (page) => page.locator('.marketing-cursor').waitFor({ state: 'attached' });
+const runScript = async (page, script) =>
+  page.evaluate(
+    (script) => window.dispatchEvent(new CustomEvent('quorvel:run-script', { detail: { script } })),
+    script,
+  );
+
 describe('the developer page', () => {
   it('shows the developer block with its demo buttons', async () => {
     const { page, errors } = await openApp('developer');
@@ -87,6 +125,96 @@ describe('the developer page', () => {
     await block.getByText('Visible in dev/test builds only.').waitFor();
     assert.equal(await block.getByRole('button').count(), 13);
     assert.deepEqual(errors, []);
+  });
+
+  it('"add-task" shows the cursor and the new card, then gives the user their data back', async () => {
+    const { page, errors } = await openApp('developer', USER_DATA);
+    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__.currentTasks().length === 1);
+    await page.waitForFunction(() =>
+      (localStorage.getItem('quorvel:scribble.json') ?? '').includes('Call the plumber'),
+    );
+    await demosReady(page);
+    await runScript(page, 'add-task');
+    await page.locator('.marketing-cursor.marketing-cursor--visible').waitFor();
+    await page
+      .locator('.task-card', { hasText: 'Prepare presentation' })
+      .waitFor({ timeout: 20000 });
+    assert.ok((await taskTitles(page)).includes('Review Q4 budget'));
+    // The walkthrough has ended once the cursor is hidden again.
+    await page.locator('.marketing-cursor--visible').waitFor({ state: 'detached', timeout: 20000 });
+    await page.waitForFunction(() =>
+      window.__QUORVEL_TASK_STORE__
+        .currentTasks()
+        .every((task) => task.title === 'Water the plants'),
+    );
+    assert.deepEqual(await taskTitles(page), ['Water the plants']);
+    const scribble = await savedScribble(page);
+    assert.ok(scribble.includes('Call the plumber'), scribble);
+    assert.ok(!scribble.includes('Review Q4 budget #violet'), scribble);
+    const stored = await page.evaluate(
+      () => JSON.parse(localStorage.getItem('quorvel:web-tasks.json')).tasks,
+    );
+    assert.deepEqual(
+      stored.map((task) => task.title),
+      ['Water the plants'],
+    );
+    assert.equal(await page.evaluate(() => localStorage.getItem('quorvel:demo-backup.json')), '{}');
+    assert.deepEqual(errors, []);
+  });
+
+  it('refuses a second walkthrough while one runs', async () => {
+    const { page } = await openApp('developer', USER_DATA);
+    await demosReady(page);
+    await runScript(page, 'add-task');
+    await page.locator('.marketing-cursor--visible').waitFor();
+    await runScript(page, 'ink');
+    await page.waitForFunction(() => window.__shownToasts.includes('Demo already running.'));
+    await page.locator('.marketing-cursor--visible').waitFor({ state: 'detached', timeout: 20000 });
+    await page.waitForFunction(
+      () =>
+        window.__QUORVEL_TASK_STORE__
+          .currentTasks()
+          .map((t) => t.title)
+          .join() === 'Water the plants',
+    );
+  });
+
+  it('"theme" opens the settings panel and switches theme and accent', async () => {
+    const { page } = await openApp('developer', {
+      'quorvel:settings.json': JSON.stringify({
+        settings: { theme: 'paper', accentColor: 'teal' },
+      }),
+    });
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'paper');
+    await demosReady(page);
+    await runScript(page, 'theme');
+    await page.locator('.settings[role="dialog"]').waitFor();
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'light', null, {
+      timeout: 15000,
+    });
+    await page.waitForFunction(() => document.documentElement.dataset.accent === 'rose', null, {
+      timeout: 15000,
+    });
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark', null, {
+      timeout: 15000,
+    });
+    await page.locator('.marketing-cursor--visible').waitFor({ state: 'detached', timeout: 15000 });
+    const stored = await page.evaluate(
+      () => JSON.parse(localStorage.getItem('quorvel:settings.json')).settings,
+    );
+    assert.deepEqual([stored.theme, stored.accentColor], ['dark', 'rose']);
+  });
+
+  it('"theme" with the panel gone fails with its toast', async () => {
+    const { page } = await openApp('developer');
+    await demosReady(page);
+    await runScript(page, 'theme');
+    await page.locator('.settings[role="dialog"]').waitFor();
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.__shownToasts.includes('Theme script failed'), null, {
+      timeout: 10000,
+    });
+    assert.equal(await page.locator('.marketing-cursor--visible').count(), 0);
   });
 });
 
@@ -100,13 +228,33 @@ describe('the release page', { skip: releaseDir ? false : 'no release page in th
     assert.equal(await page.getByText('Developer tools').count(), 0);
   });
 
+  it('ignores the demo events', async () => {
+    const { page } = await openApp('release', USER_DATA);
+    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__.currentTasks().length === 1);
+    await runScript(page, 'add-task');
+    await page.evaluate(() => {
+      window.dispatchEvent(new CustomEvent('quorvel:start-hero-demo'));
+      window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo'));
+    });
+    // Long enough for a walkthrough to have seeded its demo tasks.
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+    assert.deepEqual(await taskTitles(page), ['Water the plants']);
+    assert.equal(await page.locator('.marketing-cursor').count(), 0);
+    assert.deepEqual(await page.evaluate(() => window.__shownToasts), []);
+  });
+
   it('holds none of the developer code in its assets', async () => {
     const text = await builtText(releaseDir);
     assert.ok(text.includes('Replay core loop tour'), 'the release page was not read');
-    for (const phrase of ['Visible in dev/test builds only.', 'Record hero demo']) {
-      assert.equal(text.includes(phrase), false, phrase);
-    }
+    const phrases = [
+      'Visible in dev/test builds only.',
+      'Record hero demo',
+      'Prepare presentation for Monday',
+      'Demo already running.',
+      'M6 3L6 22L10.5 17.5',
+    ];
+    for (const phrase of phrases) assert.equal(text.includes(phrase), false, phrase);
     const developer = await builtText(developerDir);
-    assert.ok(developer.includes('Visible in dev/test builds only.'));
+    for (const phrase of phrases) assert.ok(developer.includes(phrase), phrase);
   });
 });
