@@ -8,6 +8,7 @@ import { readdir, readFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
+import { fakeShellScript } from './fakeInternals.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -39,10 +40,20 @@ beforeEach(async () => {
 });
 
 /** A page of the given build with `entries` as its local storage, noting every toast shown. */
-async function openApp(build, entries = {}) {
+async function openApp(build, entries = {}, { shell = null, debugMetrics = false } = {}) {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  await page.addInitScript(
+    ({ shell, fakeShellScript, debugMetrics }) => {
+      if (shell) {
+        (0, eval)(fakeShellScript);
+        window.__installFakeShell(shell);
+      }
+      if (debugMetrics) window.__QUORVEL_DEBUG_METRICS__ = true;
+    },
+    { shell, fakeShellScript, debugMetrics },
+  );
   await page.addInitScript((entries) => {
     if (!sessionStorage.getItem('seeded')) {
       sessionStorage.setItem('seeded', '1');
@@ -215,6 +226,78 @@ describe('the developer page', () => {
       timeout: 10000,
     });
     assert.equal(await page.locator('.marketing-cursor--visible').count(), 0);
+  });
+});
+
+describe('the developer page in the desktop shell', () => {
+  it('shows malformed metric rows with empty places and kinds as text', async () => {
+    const { page } = await openApp(
+      'developer',
+      {},
+      {
+        debugMetrics: true,
+        shell: {
+          get_tasks: [],
+          get_metrics_summary_command: [
+            { kind: 'task_planned', total: 3, last_7d: 1 },
+            { kind: '<img src=x onerror="window.__injected=1">', total: 'many' },
+            { kind: 'ink_applied_to_task', total: 5 },
+          ],
+        },
+      },
+    );
+    await openSettings(page);
+    const block = page.locator('[data-testid="developer-tools"]');
+    await block.scrollIntoViewIfNeeded();
+    const rows = block.locator('.metrics__row');
+    await rows.first().waitFor();
+    const texts = await rows.evaluateAll((items) =>
+      items.map((item) => [...item.children].map((cell) => cell.textContent)),
+    );
+    assert.deepEqual(texts, [
+      ['<img src=x onerror="window.__injected=1">', ' total', ' last 7d'],
+      ['ink_applied_to_task', '5 total', ' last 7d'],
+      ['task_planned', '3 total', '1 last 7d'],
+    ]);
+    assert.equal(await block.locator('img').count(), 0);
+    assert.equal(await page.evaluate(() => window.__injected), undefined);
+    assert.equal(
+      await block
+        .locator('[data-testid="metrics-row-task_planned"]')
+        .getAttribute('data-metrics-kind'),
+      'task_planned',
+    );
+  });
+
+  it('"Record hero demo" fails on this platform with its toast and stops the recorder', async () => {
+    const { page } = await openApp(
+      'developer',
+      {},
+      {
+        shell: {
+          get_tasks: [],
+          start_demo_recording_command: {
+            error: 'Demo recorder is currently supported on macOS only.',
+          },
+          stop_demo_recording_command: {
+            error: 'Demo recorder is currently supported on macOS only.',
+          },
+        },
+      },
+    );
+    await demosReady(page);
+    await openSettings(page);
+    const chip = page.getByRole('button', { name: 'Record hero demo' });
+    await chip.scrollIntoViewIfNeeded();
+    await chip.click();
+    await page.waitForFunction(() =>
+      window.__shownToasts.includes('Recording failed — check console output.'),
+    );
+    const calls = await page.evaluate(() =>
+      window.__fakeShell.calls.map((call) => call.cmd).filter((cmd) => cmd.includes('recording')),
+    );
+    assert.deepEqual(calls, ['start_demo_recording_command', 'stop_demo_recording_command']);
+    assert.ok(await page.evaluate(() => window.__shownToasts.includes('Recording…')));
   });
 });
 

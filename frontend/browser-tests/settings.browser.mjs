@@ -204,6 +204,36 @@ describe('the settings panel', () => {
     assert.equal(await page.getByRole('button', { name: 'Copy path' }).isDisabled(), false);
   });
 
+  it('exports all data as one snapshot in the desktop app, and refuses it in a browser', async () => {
+    const { page } = await openApp({
+      shell: { get_tasks: [], export_user_data_command: '/tmp/q/quorvel-export-2025-01-15.json' },
+    });
+    await page.waitForFunction(
+      () => window.__QUORVEL_TASK_STORE__?.currentLoadState().status === 'ready',
+    );
+    await openSettings(page);
+    const button = page.getByRole('button', { name: 'Export all data (JSON)' });
+    await button.scrollIntoViewIfNeeded();
+    await button.click();
+    await waitForToast(page, 'Export saved.');
+    const [call] = await page.evaluate(() =>
+      window.__fakeShell.calls.filter((call) => call.cmd === 'export_user_data_command'),
+    );
+    const snapshot = call.args.snapshot;
+    assert.deepEqual(Object.keys(snapshot), ['exportedAt', 'tasks', 'scribbles', 'settings']);
+    assert.match(snapshot.exportedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    assert.deepEqual(snapshot.tasks, []);
+    assert.ok(snapshot.scribbles.pages.some((entry) => entry.id === 'inbox'));
+    assert.equal(snapshot.settings.schemaVersion, 5);
+
+    const browserOnly = await openApp();
+    await openSettings(browserOnly.page);
+    const again = browserOnly.page.getByRole('button', { name: 'Export all data (JSON)' });
+    await again.scrollIntoViewIfNeeded();
+    await again.click();
+    await waitForToast(browserOnly.page, 'Failed to export data.');
+  });
+
   it('ends a refused update check in its own status row', async () => {
     const { page } = await openApp({
       shell: {
