@@ -1,6 +1,4 @@
 // The quorvel executable: the entry function on the GTK backend with the embedded page.
-#include <gtk/gtk.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,9 +16,8 @@ int main(int argc, char** argv) {
   const bool automation =
       gtk::automation_switch_on(arguments, std::getenv(gtk::kAutomationVariable));
 
-  // GTK reads no arguments of ours: deep links and the test switch stay untouched.
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "quorvel: failed to open display (no X server; try xvfb-run)\n");
+  if (auto opened = gtk::open_display(); !opened) {
+    std::fprintf(stderr, "quorvel: %s\n", opened.error().c_str());
     return 1;
   }
 

@@ -18,6 +18,7 @@
 #include "shell/accelerator.h"
 #include "shell/context.h"
 #include "shell/json.h"
+#include "shell/window_rules.h"
 
 namespace quorvel::shell {
 
@@ -37,15 +38,6 @@ struct PhysicalPosition {
 inline std::uint32_t to_physical(double logical, double scale) {
   return static_cast<std::uint32_t>(std::lround(std::max(0.0, logical) * scale));
 }
-
-struct LogicalSize {
-  double width = 0;
-  double height = 0;
-};
-struct LogicalPosition {
-  double x = 0;
-  double y = 0;
-};
 
 // A snapshot of one window; sizes and positions in physical pixels.
 struct WindowState {
@@ -149,7 +141,7 @@ class Backend {
 
   // Called once by App before anything else; the backend calls back into the app for page
   // calls (App::handle_page_message), shortcut presses (through the stored callbacks) and
-  // window events (App::emit_to with the window plug-in's event names).
+  // window events (App::emit_to with the names in window_rules.h).
   virtual void attach(App& app) = 0;
 
   // Runs the event loop on the calling (main) thread: calls on_ready once the loop is ready,
@@ -159,8 +151,10 @@ class Backend {
   // Runs `task` on the main thread, soon. Safe from any thread.
   virtual void dispatch(std::function<void()> task) = 0;
 
-  // Windows.
-  virtual Result<void> create_window(const WindowDefinition& definition) = 0;
+  // Windows. Creating, resizing and moving go through the rules of window_rules.h first.
+  Result<void> create_window(const WindowDefinition& definition) {
+    return open_window(starting_window(definition));
+  }
   virtual std::vector<std::string> window_labels() const = 0;
   virtual Result<WindowState> window_state(std::string_view label) const = 0;
   // One flag alone. A backend whose full state is costly (X server round trips for the frame
@@ -171,8 +165,17 @@ class Backend {
   }
   virtual Result<void> window_op(std::string_view label, WindowOp op) = 0;
   virtual Result<void> set_always_on_top(std::string_view label, bool on) = 0;
-  virtual Result<void> set_size(std::string_view label, LogicalSize size) = 0;
-  virtual Result<void> set_position(std::string_view label, LogicalPosition position) = 0;
+  Result<void> set_size(std::string_view label, LogicalSize size) {
+    const WindowDefinition* definition = window_definition(label);
+    if (!definition) return make_error(window_not_found(label));
+    ASSIGN_OR_RETURN(const LogicalSize allowed, allowed_window_size(*definition, size));
+    return resize_window(label, allowed);
+  }
+  Result<void> set_position(std::string_view label, LogicalPosition position) {
+    if (!window_definition(label)) return make_error(window_not_found(label));
+    ASSIGN_OR_RETURN(const LogicalPosition allowed, allowed_window_position(position));
+    return move_window(label, allowed);
+  }
 
   // Delivers one bridge message (see bridge.h: event, channel message) to the page of a window.
   virtual void post_to_page(std::string_view label, const Json& message) = 0;
@@ -193,6 +196,14 @@ class Backend {
 
   // Opens a URL or path with the system's default handler (used by the opener plug-in).
   virtual Result<void> open_with_system(std::string_view url_or_path) = 0;
+
+ protected:
+  // The backends' own window code, called with what the rules allowed.
+  virtual Result<void> open_window(const WindowDefinition& definition) = 0;
+  // The definition a live window was created from, or null for an unknown label.
+  virtual const WindowDefinition* window_definition(std::string_view label) const = 0;
+  virtual Result<void> resize_window(std::string_view label, LogicalSize size) = 0;
+  virtual Result<void> move_window(std::string_view label, LogicalPosition position) = 0;
 };
 
 }  // namespace quorvel::shell

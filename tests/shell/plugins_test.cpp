@@ -103,6 +103,10 @@ TEST_F(Plugins, WindowChangesTheGrantedOnesOnly) {
       call("plugin:window|set_size", {{"value", {{"type", "Inches"}, {"width", 1}, {"height", 1}}}})
           .ok);
   EXPECT_FALSE(call("plugin:window|set_size", {{"value", {{"type", "Logical"}, {"width", 1}}}}).ok);
+  // The GTK backend's rule, seen here because the core applies it before any backend.
+  EXPECT_EQ(call("plugin:window|set_size", {{"width", 0}, {"height", 300}}).error,
+            "invalid window size");
+  EXPECT_EQ(main_state().inner_size, (PhysicalSize{450, 500}));
 
   EXPECT_TRUE(call("plugin:window|maximize").ok);
   EXPECT_TRUE(main_state().maximized);

@@ -8,7 +8,6 @@
 
 #include "shell/app.h"
 #include "shell/gtk/internals_script.h"
-#include "shell/plugins/window/window_plugin.h"
 
 namespace quorvel::shell::gtk {
 
@@ -40,14 +39,6 @@ guint32 server_time(GtkWindow* window) {
 
 }  // namespace
 
-std::string page_path(std::string_view url) {
-  std::string path(url);
-  if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
-  // The entry page shows at the root: the page's router reads the path as its route.
-  if (path == "/index.html") return "/";
-  return path;
-}
-
 std::string gtk_accelerator(const Accelerator& accelerator) {
   std::string text;
   if (accelerator.ctrl) text += "<Ctrl>";
@@ -74,8 +65,15 @@ std::string gtk_accelerator(const Accelerator& accelerator) {
   return text;
 }
 
+Result<void> open_display() {
+  // GTK reads no arguments of ours: deep links and the test switch stay untouched.
+  if (!gtk_init_check(nullptr, nullptr))
+    return make_error("failed to open display (no X server; try xvfb-run)");
+  return {};
+}
+
 Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOptions options) {
-  if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to open display");
+  RETURN_IF_ERROR(open_display());
   return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
 }
 
@@ -116,14 +114,14 @@ void GtkBackend::dispatch(std::function<void()> task) {
 WebEngine& GtkBackend::engine() {
   if (engine_) return *engine_;
   const AppContext& context = app_->context();
-  std::filesystem::path data_dir;
-  if (auto dir = app_->app_data_dir()) {
-    data_dir = *dir / "webview";
-  } else {
-    data_dir = std::filesystem::path(g_get_user_data_dir()) / context.identifier / "webview";
-  }
   EngineOptions engine_options;
-  engine_options.data_dir = data_dir;
+  // The page's stored data lives under the app's data folder, as resolved by the core; without
+  // one it lives for this run only.
+  if (auto dir = app_->app_data_dir()) {
+    engine_options.data_dir = *dir / "webview";
+  } else {
+    std::fprintf(stderr, "[shell] page data is not kept: %s\n", dir.error().c_str());
+  }
   engine_options.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context.identifier;
   engine_options.automation = options_.automation;
   engine_options.automation_name = "quorvel";
@@ -155,47 +153,20 @@ GtkBackend::WindowEntry* GtkBackend::find(std::string_view label) const {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
+const WindowDefinition* GtkBackend::window_definition(std::string_view label) const {
+  const WindowEntry* entry = find(label);
+  return entry ? &entry->web->definition() : nullptr;
+}
+
+Result<void> GtkBackend::open_window(const WindowDefinition& definition) {
   if (find(definition.label)) {
     return make_error(window_already_exists(definition.label));
   }
-  const AppContext& context = app_->context();
-  WindowSpec spec;
-  spec.label = definition.label;
-  spec.title = definition.title;
-  spec.url_path = page_path(definition.url);
-  spec.width = static_cast<int>(std::lround(definition.width));
-  spec.height = static_cast<int>(std::lround(definition.height));
-  auto to_int = [](const std::optional<double>& v) -> std::optional<int> {
-    if (!v) return std::nullopt;
-    return static_cast<int>(std::lround(*v));
-  };
-  spec.min_width = to_int(definition.min_width);
-  spec.min_height = to_int(definition.min_height);
-  spec.max_width = to_int(definition.max_width);
-  spec.max_height = to_int(definition.max_height);
-  spec.x = to_int(definition.x);
-  spec.y = to_int(definition.y);
-  spec.center = definition.center;
-  spec.resizable = definition.resizable;
-  spec.decorations = definition.decorations;
-  spec.transparent = definition.transparent;
-  spec.visible = definition.visible;
-  spec.focus = definition.focus;
-  spec.always_on_top = definition.always_on_top;
-  spec.maximized = definition.maximized;
-  spec.fullscreen = definition.fullscreen;
-  spec.skip_taskbar = definition.skip_taskbar;
-  spec.devtools = definition.devtools;
-  spec.page_scripts = app_->page_scripts();
-  spec.page_scripts.insert(spec.page_scripts.end(), options_.page_scripts.begin(),
-                           options_.page_scripts.end());
-  const WindowIcon& icon = context.default_window_icon;
-  if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
-    spec.icon_rgba = icon.rgba;
-    spec.icon_width = static_cast<int>(icon.width);
-    spec.icon_height = static_cast<int>(icon.height);
-  }
+  WindowExtras extras;
+  extras.page_scripts = app_->page_scripts();
+  extras.page_scripts.insert(extras.page_scripts.end(), options_.page_scripts.begin(),
+                             options_.page_scripts.end());
+  extras.icon = app_->context().default_window_icon;
 
   auto entry = std::make_unique<WindowEntry>();
   entry->backend = this;
@@ -203,7 +174,7 @@ Result<void> GtkBackend::create_window(const WindowDefinition& definition) {
   entry->always_on_top = definition.always_on_top;
   const std::string label = definition.label;
   entry->web = std::make_unique<WebWindow>(
-      engine(), std::move(spec),
+      engine(), definition, std::move(extras),
       [this](PageCall call, std::shared_ptr<PageReply> reply) {
         on_page_call(std::move(call), std::move(reply));
       },
@@ -249,13 +220,12 @@ gboolean GtkBackend::on_configure(GtkWidget* widget, GdkEventConfigure* event, g
   App* app = entry->backend->app_;
   if (size != entry->last_size) {
     entry->last_size = size;
-    (void)app->emit_to(entry->label, plugins::window::kResizedEvent,
+    (void)app->emit_to(entry->label, kWindowResizedEvent,
                        Json{{"width", size.width}, {"height", size.height}});
   }
   if (position != entry->last_position) {
     entry->last_position = position;
-    (void)app->emit_to(entry->label, plugins::window::kMovedEvent,
-                       Json{{"x", position.x}, {"y", position.y}});
+    (void)app->emit_to(entry->label, kWindowMovedEvent, Json{{"x", position.x}, {"y", position.y}});
   }
   return FALSE;
 }
@@ -418,16 +388,15 @@ Result<void> GtkBackend::set_always_on_top(std::string_view label, bool on) {
   return {};
 }
 
-Result<void> GtkBackend::set_size(std::string_view label, LogicalSize size) {
+Result<void> GtkBackend::resize_window(std::string_view label, LogicalSize size) {
   WindowEntry* entry = find(label);
   if (!entry) return make_error(window_not_found(label));
-  if (!(size.width > 0) || !(size.height > 0)) return make_error("invalid window size");
   gtk_window_resize(entry->web->window(), static_cast<int>(std::lround(size.width)),
                     static_cast<int>(std::lround(size.height)));
   return {};
 }
 
-Result<void> GtkBackend::set_position(std::string_view label, LogicalPosition position) {
+Result<void> GtkBackend::move_window(std::string_view label, LogicalPosition position) {
   WindowEntry* entry = find(label);
   if (!entry) return make_error(window_not_found(label));
   gtk_window_move(entry->web->window(), static_cast<int>(std::lround(position.x)),
@@ -458,21 +427,15 @@ Result<void> GtkBackend::unregister_shortcut(const Accelerator& accelerator) {
 Result<void> GtkBackend::open_with_system(std::string_view url_or_path) {
   const std::string target(url_or_path);
   std::string uri = target;
-  char* scheme = g_uri_parse_scheme(target.c_str());
+  g_autofree char* scheme = g_uri_parse_scheme(target.c_str());
   if (!scheme) {
-    GFile* file = g_file_new_for_path(target.c_str());
-    char* file_uri = g_file_get_uri(file);
+    g_autoptr(GFile) file = g_file_new_for_path(target.c_str());
+    g_autofree char* file_uri = g_file_get_uri(file);
     uri = file_uri;
-    g_free(file_uri);
-    g_object_unref(file);
   }
-  g_free(scheme);
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    std::string text = "failed to open " + target + ": " + (error ? error->message : "no handler");
-    if (error) g_error_free(error);
-    return make_error(std::move(text));
-  }
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+    return make_error("failed to open " + target + ": " + (error ? error->message : "no handler"));
   return {};
 }
 

@@ -24,9 +24,12 @@ struct GtkBackendOptions {
   std::vector<std::string> page_scripts;
 };
 
+// Opens the display (once per process; again is a no-op). The error says there is none.
+Result<void> open_display();
+
 class GtkBackend : public Backend {
  public:
-  // Opens the display; error "failed to open display" when there is none.
+  // Opens the display first (open_display).
   static Result<std::unique_ptr<GtkBackend>> create(GtkBackendOptions options);
   ~GtkBackend() override;
 
@@ -35,14 +38,11 @@ class GtkBackend : public Backend {
   void quit() override;
   void dispatch(std::function<void()> task) override;
 
-  Result<void> create_window(const WindowDefinition& definition) override;
   std::vector<std::string> window_labels() const override;
   Result<WindowState> window_state(std::string_view label) const override;
   Result<bool> window_flag(std::string_view label, WindowFlag flag) const override;
   Result<void> window_op(std::string_view label, WindowOp op) override;
   Result<void> set_always_on_top(std::string_view label, bool on) override;
-  Result<void> set_size(std::string_view label, LogicalSize size) override;
-  Result<void> set_position(std::string_view label, LogicalPosition position) override;
 
   void post_to_page(std::string_view label, const Json& message) override;
   Result<void> show_notification(const Notification& notification) override;
@@ -50,6 +50,12 @@ class GtkBackend : public Backend {
                                  std::function<void()> on_press) override;
   Result<void> unregister_shortcut(const Accelerator& accelerator) override;
   Result<void> open_with_system(std::string_view url_or_path) override;
+
+ protected:
+  Result<void> open_window(const WindowDefinition& definition) override;
+  const WindowDefinition* window_definition(std::string_view label) const override;
+  Result<void> resize_window(std::string_view label, LogicalSize size) override;
+  Result<void> move_window(std::string_view label, LogicalPosition position) override;
 
  private:
   struct WindowEntry;
@@ -71,9 +77,6 @@ class GtkBackend : public Backend {
   bool running_ = false;
   bool quit_requested_ = false;
 };
-
-// The request path a window's page URL loads: "index.html" -> "/", "a.html" -> "/a.html".
-std::string page_path(std::string_view url);
 
 // "<Ctrl><Shift>space" for Ctrl+Shift+Space.
 std::string gtk_accelerator(const Accelerator& accelerator);

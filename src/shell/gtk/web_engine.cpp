@@ -13,8 +13,10 @@ WebEngine::WebEngine(const EngineOptions& options, AssetSource assets)
       automation_version_(options.automation_version) {
   const std::string data = options.data_dir.string();
   const std::string cache = options.cache_dir.string();
-  data_manager_ = webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                  "base-cache-directory", cache.c_str(), nullptr);
+  data_manager_ = data.empty() ? webkit_website_data_manager_new_ephemeral()
+                               : webkit_website_data_manager_new(
+                                     "base-data-directory", data.c_str(), "base-cache-directory",
+                                     cache.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
   const std::string scheme(kAssetScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &WebEngine::serve, this,
@@ -44,20 +46,18 @@ void WebEngine::serve(WebKitURISchemeRequest* request, gpointer self) {
   auto* engine = static_cast<WebEngine*>(self);
   const char* path = webkit_uri_scheme_request_get_path(request);
   ServedAsset asset = engine->assets_(path ? path : "/");
-  GBytes* bytes = g_bytes_new(asset.bytes.data(), asset.bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
+  g_autoptr(GBytes) bytes = g_bytes_new(asset.bytes.data(), asset.bytes.size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.bytes.size()));
   webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
-  // Module scripts are checked against the header's type, not only the response's.
+  // Module scripts are checked against the header's type, not only the response's. The
+  // response takes the headers.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", asset.content_type.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 void WebEngine::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -24,7 +24,7 @@ struct ServedAsset {
 using AssetSource = std::function<ServedAsset(std::string_view path)>;
 
 struct EngineOptions {
-  std::filesystem::path data_dir;   // localStorage, IndexedDB, cookies
+  std::filesystem::path data_dir;   // localStorage, IndexedDB, cookies; empty: this run only
   std::filesystem::path cache_dir;  // disposable caches
   bool automation = false;          // let WebKitWebDriver drive the app (tests only)
   std::string automation_name;      // application name the WebDriver client asks for

@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "shell/gtk/internals_script.h"
@@ -16,12 +17,15 @@ struct ReplyTask {
   std::string text;
 };
 
+int rounded(double length) {
+  return static_cast<int>(std::lround(length));
+}
+
 gboolean deliver_reply(gpointer data) {
   auto* task = static_cast<ReplyTask*>(data);
   if (task->ok) {
-    JSCValue* value = jsc_value_new_string(task->context, task->text.c_str());
+    g_autoptr(JSCValue) value = jsc_value_new_string(task->context, task->text.c_str());
     webkit_script_message_reply_return_value(task->reply, value);
-    g_object_unref(value);
   } else {
     webkit_script_message_reply_return_error_message(task->reply, task->text.c_str());
   }
@@ -32,6 +36,14 @@ gboolean deliver_reply(gpointer data) {
 }
 
 }  // namespace
+
+std::string page_path(std::string_view url) {
+  std::string path(url);
+  if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
+  // The entry page shows at the root: the page's router reads the path as its route.
+  if (path == "/index.html") return "/";
+  return path;
+}
 
 PageReply::PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : reply_(webkit_script_message_reply_ref(reply)),
@@ -58,10 +70,11 @@ void PageReply::finish(bool ok, std::string text) {
   g_main_context_invoke(nullptr, &deliver_reply, task);
 }
 
-WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call,
-                     std::function<void()> on_destroyed)
+WebWindow::WebWindow(WebEngine& engine, WindowDefinition definition, WindowExtras extras,
+                     PageCallHandler on_call, std::function<void()> on_destroyed)
     : engine_(engine),
-      spec_(std::move(spec)),
+      definition_(std::move(definition)),
+      extras_(std::move(extras)),
       on_call_(std::move(on_call)),
       on_destroyed_(std::move(on_destroyed)) {
   content_ = webkit_user_content_manager_new();
@@ -80,32 +93,31 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   };
-  add_script(internals_script(spec_.label));
-  for (const auto& extra : spec_.page_scripts) add_script(extra);
+  add_script(internals_script(definition_.label));
+  for (const auto& extra : extras_.page_scripts) add_script(extra);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, spec_.title.c_str());
-  gtk_widget_set_name(GTK_WIDGET(window_), spec_.label.c_str());
-  if (spec_.transparent) {
+  gtk_window_set_title(window_, definition_.title.c_str());
+  gtk_widget_set_name(GTK_WIDGET(window_), definition_.label.c_str());
+  if (definition_.transparent) {
     // Needs a compositor to look transparent; without one the corners stay black.
     GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window_)));
     if (visual) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   }
-  gtk_window_set_decorated(window_, spec_.decorations);
-  gtk_window_set_resizable(window_, spec_.resizable);
-  gtk_window_set_skip_taskbar_hint(window_, spec_.skip_taskbar);
-  gtk_window_set_keep_above(window_, spec_.always_on_top);
+  gtk_window_set_decorated(window_, definition_.decorations);
+  gtk_window_set_resizable(window_, definition_.resizable);
+  gtk_window_set_skip_taskbar_hint(window_, definition_.skip_taskbar);
+  gtk_window_set_keep_above(window_, definition_.always_on_top);
   gtk_window_set_accept_focus(window_, TRUE);
-  gtk_window_set_focus_on_map(window_, spec_.focus);
-  if (!spec_.icon_rgba.empty()) {
-    GBytes* pixels = g_bytes_new(spec_.icon_rgba.data(), spec_.icon_rgba.size());
-    GdkPixbuf* icon =
-        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, spec_.icon_width,
-                                  spec_.icon_height, spec_.icon_width * 4);
-    gtk_window_set_icon(window_, icon);
-    g_object_unref(icon);
-    g_bytes_unref(pixels);
+  gtk_window_set_focus_on_map(window_, definition_.focus);
+  const WindowIcon& icon = extras_.icon;
+  if (icon.width > 0 && icon.rgba.size() == std::size_t{icon.width} * icon.height * 4) {
+    g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    const int width = static_cast<int>(icon.width);
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(
+        pixels, GDK_COLORSPACE_RGB, TRUE, 8, width, static_cast<int>(icon.height), width * 4);
+    gtk_window_set_icon(window_, pixbuf);
   }
   apply_geometry();
 
@@ -114,8 +126,8 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(), "user-content-manager",
                    content_, "is-controlled-by-automation", engine_.automation(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  webkit_settings_set_enable_developer_extras(settings, spec_.devtools);
-  if (spec_.transparent) {
+  webkit_settings_set_enable_developer_extras(settings, definition_.devtools);
+  if (definition_.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
   }
@@ -125,12 +137,12 @@ WebWindow::WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
 
-  const std::string uri = std::string(kAssetOrigin) + spec_.url_path;
+  const std::string uri = std::string(kAssetOrigin) + page_path(definition_.url);
   webkit_web_view_load_uri(view_, uri.c_str());
   gtk_widget_show(GTK_WIDGET(view_));
-  if (spec_.visible) {
+  if (definition_.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
-    if (spec_.focus) gtk_window_present(window_);
+    if (definition_.focus) gtk_window_present(window_);
   }
 }
 
@@ -147,27 +159,28 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::apply_geometry() {
-  gtk_window_set_default_size(window_, spec_.width, spec_.height);
+  const WindowDefinition& d = definition_;
+  gtk_window_set_default_size(window_, rounded(d.width), rounded(d.height));
   GdkGeometry hints{};
   int mask = 0;
-  if (spec_.min_width || spec_.min_height) {
-    hints.min_width = spec_.min_width.value_or(0);
-    hints.min_height = spec_.min_height.value_or(0);
+  if (d.min_width || d.min_height) {
+    hints.min_width = rounded(d.min_width.value_or(0));
+    hints.min_height = rounded(d.min_height.value_or(0));
     mask |= GDK_HINT_MIN_SIZE;
   }
-  if (spec_.max_width || spec_.max_height) {
-    hints.max_width = spec_.max_width.value_or(G_MAXSHORT);
-    hints.max_height = spec_.max_height.value_or(G_MAXSHORT);
+  if (d.max_width || d.max_height) {
+    hints.max_width = d.max_width ? rounded(*d.max_width) : G_MAXSHORT;
+    hints.max_height = d.max_height ? rounded(*d.max_height) : G_MAXSHORT;
     mask |= GDK_HINT_MAX_SIZE;
   }
   if (mask) gtk_window_set_geometry_hints(window_, nullptr, &hints, GdkWindowHints(mask));
-  if (spec_.x && spec_.y) {
-    gtk_window_move(window_, *spec_.x, *spec_.y);
-  } else if (spec_.center) {
+  if (d.x && d.y) {
+    gtk_window_move(window_, rounded(*d.x), rounded(*d.y));
+  } else if (d.center) {
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   }
-  if (spec_.maximized) gtk_window_maximize(window_);
-  if (spec_.fullscreen) gtk_window_fullscreen(window_);
+  if (d.maximized) gtk_window_maximize(window_);
+  if (d.fullscreen) gtk_window_fullscreen(window_);
 }
 
 void WebWindow::evaluate(const std::string& script) {
@@ -184,10 +197,9 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
     answer->fail("a page call must be a JSON text");
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
+  g_autofree char* text = jsc_value_to_string(value);
   const char* uri = webkit_web_view_get_uri(window->view_);
-  PageCall call{window->spec_.label, uri ? uri : "", text ? text : ""};
-  g_free(text);
+  PageCall call{window->definition_.label, uri ? uri : "", text ? text : ""};
   window->on_call_(std::move(call), std::move(answer));
   return TRUE;
 }

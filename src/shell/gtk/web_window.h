@@ -12,35 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "shell/context.h"
 #include "shell/gtk/web_engine.h"
 
 namespace quorvel::shell::gtk {
 
-struct WindowSpec {
-  std::string label = "main";
-  std::string title;
-  std::string url_path = "/index.html";
-  int width = 800;
-  int height = 600;
-  std::optional<int> min_width, min_height, max_width, max_height;
-  std::optional<int> x, y;
-  bool center = false;
-  bool resizable = true;
-  bool decorations = true;
-  bool transparent = false;
-  bool visible = true;
-  bool focus = true;
-  bool always_on_top = false;
-  bool maximized = false;
-  bool fullscreen = false;
-  bool skip_taskbar = false;
-  bool devtools = false;
+// What a window gets besides its definition.
+struct WindowExtras {
   // Scripts run at document start after the internals object (plug-ins' page scripts).
   std::vector<std::string> page_scripts;
   // Window icon: width*height*4 bytes of RGBA, rows from the top. Empty: no icon.
-  std::vector<std::uint8_t> icon_rgba;
-  int icon_width = 0;
-  int icon_height = 0;
+  WindowIcon icon;
 };
 
 // Answers one posted page message exactly once: with a reply text (send) or by rejecting the
@@ -69,15 +51,21 @@ struct PageCall {
 
 using PageCallHandler = std::function<void(PageCall, std::shared_ptr<PageReply>)>;
 
+// The request path a window's page URL loads: "index.html" -> "/", "a.html" -> "/a.html".
+std::string page_path(std::string_view url);
+
 class WebWindow {
  public:
-  WebWindow(WebEngine& engine, WindowSpec spec, PageCallHandler on_call,
-            std::function<void()> on_destroyed);
+  // Shows the definition's page ("index.html" at "/", see page_path) with the definition's
+  // geometry and looks.
+  WebWindow(WebEngine& engine, WindowDefinition definition, WindowExtras extras,
+            PageCallHandler on_call, std::function<void()> on_destroyed);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  const std::string& label() const { return spec_.label; }
+  const std::string& label() const { return definition_.label; }
+  const WindowDefinition& definition() const { return definition_; }
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
@@ -96,7 +84,8 @@ class WebWindow {
   void apply_geometry();
 
   WebEngine& engine_;
-  WindowSpec spec_;
+  WindowDefinition definition_;
+  WindowExtras extras_;
   PageCallHandler on_call_;
   std::function<void()> on_destroyed_;
   WebKitUserContentManager* content_ = nullptr;

@@ -82,16 +82,19 @@ WindowRecord* HeadlessBackend::window(std::string_view label) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-Result<void> HeadlessBackend::create_window(const WindowDefinition& d) {
+const WindowDefinition* HeadlessBackend::window_definition(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : &it->second.definition;
+}
+
+Result<void> HeadlessBackend::open_window(const WindowDefinition& d) {
   if (auto f = check_failure("create_window"); !f) return f;
   if (windows_.contains(d.label)) return make_error(window_already_exists(d.label));
   WindowRecord record{d, {}};
   WindowState& s = record.state;
   s.label = d.label;
   s.title = d.title;
-  double width = std::max(d.width, d.min_width.value_or(0));
-  double height = std::max(d.height, d.min_height.value_or(0));
-  s.inner_size = {to_physical(width, scale_factor_), to_physical(height, scale_factor_)};
+  s.inner_size = {to_physical(d.width, scale_factor_), to_physical(d.height, scale_factor_)};
   s.outer_size = s.inner_size;  // no decorations are drawn around the page here
   if (d.center) {
     s.outer_position = centred(screen_, s.outer_size);
@@ -211,21 +214,17 @@ Result<void> HeadlessBackend::set_always_on_top(std::string_view label, bool on)
   return {};
 }
 
-Result<void> HeadlessBackend::set_size(std::string_view label, LogicalSize size) {
+Result<void> HeadlessBackend::resize_window(std::string_view label, LogicalSize size) {
   ASSIGN_OR_RETURN(auto found, find(label));
   if (auto f = check_failure("set_size"); !f) return f;
-  const WindowDefinition& d = found->definition;
-  double width = std::max(size.width, d.min_width.value_or(0));
-  double height = std::max(size.height, d.min_height.value_or(0));
-  if (d.max_width) width = std::min(width, *d.max_width);
-  if (d.max_height) height = std::min(height, *d.max_height);
   WindowState& s = found->state;
-  s.inner_size = {to_physical(width, s.scale_factor), to_physical(height, s.scale_factor)};
+  s.inner_size = {to_physical(size.width, s.scale_factor),
+                  to_physical(size.height, s.scale_factor)};
   s.outer_size = s.inner_size;
   return {};
 }
 
-Result<void> HeadlessBackend::set_position(std::string_view label, LogicalPosition position) {
+Result<void> HeadlessBackend::move_window(std::string_view label, LogicalPosition position) {
   ASSIGN_OR_RETURN(auto found, find(label));
   if (auto f = check_failure("set_position"); !f) return f;
   WindowState& s = found->state;

@@ -40,13 +40,10 @@ class HeadlessBackend : public Backend {
   void quit() override { quit_requested_ = true; }
   void dispatch(std::function<void()> task) override;
 
-  Result<void> create_window(const WindowDefinition& definition) override;
   std::vector<std::string> window_labels() const override;
   Result<WindowState> window_state(std::string_view label) const override;
   Result<void> window_op(std::string_view label, WindowOp op) override;
   Result<void> set_always_on_top(std::string_view label, bool on) override;
-  Result<void> set_size(std::string_view label, LogicalSize size) override;
-  Result<void> set_position(std::string_view label, LogicalPosition position) override;
 
   void post_to_page(std::string_view label, const Json& message) override;
   void event_emitted(std::string_view event, const Json& payload) override;
@@ -56,6 +53,13 @@ class HeadlessBackend : public Backend {
   Result<void> unregister_shortcut(const Accelerator& accelerator) override;
   Result<void> open_with_system(std::string_view url_or_path) override;
 
+ protected:
+  Result<void> open_window(const WindowDefinition& definition) override;
+  const WindowDefinition* window_definition(std::string_view label) const override;
+  Result<void> resize_window(std::string_view label, LogicalSize size) override;
+  Result<void> move_window(std::string_view label, LogicalPosition position) override;
+
+ public:
   // --- what tests look at and do ---
   // Runs queued dispatch() tasks until none is left; answers how many ran.
   std::size_t pump();

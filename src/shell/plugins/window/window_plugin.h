@@ -4,8 +4,7 @@
 // width, height}} and set_position {label?, value: {type, x, y}} (or flat {width, height} /
 // {x, y} in logical pixels). Flags answer booleans; "title" a string;
 // "get_all_windows" the labels; "scale_factor" a number. The backend reports window moves and
-// resizes to the page as events of the names below (payload: physical {width,height} / {x,y}),
-// emitted to that window.
+// resizes to the page as events named in shell/window_rules.h, emitted to that window.
 #pragma once
 
 #include <memory>
@@ -14,9 +13,6 @@
 #include "shell/plugin.h"
 
 namespace quorvel::shell::plugins::window {
-
-inline constexpr std::string_view kResizedEvent = "quorvel://resize";
-inline constexpr std::string_view kMovedEvent = "quorvel://move";
 
 std::unique_ptr<Plugin> create();
 
