@@ -216,6 +216,50 @@ describe('the developer page', () => {
     assert.deepEqual([stored.theme, stored.accentColor], ['dark', 'rose']);
   });
 
+  it('"compact" switches compact mode on and off through the panel', async () => {
+    const { page } = await openApp('developer');
+    await demosReady(page);
+    await runScript(page, 'compact');
+    await page.waitForFunction(() => document.documentElement.dataset.density === 'compact', null, {
+      timeout: 15000,
+    });
+    await page.waitForFunction(
+      () => document.documentElement.dataset.density === 'comfortable',
+      null,
+      { timeout: 15000 },
+    );
+    await page.locator('.marketing-cursor--visible').waitFor({ state: 'detached', timeout: 15000 });
+  });
+
+  it('the hero demo runs its walkthroughs on one backup and gives the data back', async () => {
+    const { page } = await openApp('developer', USER_DATA);
+    await page.waitForFunction(() =>
+      (localStorage.getItem('quorvel:scribble.json') ?? '').includes('Call the plumber'),
+    );
+    await demosReady(page);
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:start-hero-demo')));
+    await page.waitForFunction(() => window.__shownToasts.includes('Running demo…'));
+    const kept = await page.evaluate(() =>
+      JSON.parse(localStorage.getItem('quorvel:demo-backup.json')),
+    );
+    assert.deepEqual(
+      kept.backup.tasks.map((task) => task.title),
+      ['Water the plants'],
+    );
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:start-hero-demo')));
+    await page.waitForFunction(() => window.__shownToasts.includes('Demo already running.'));
+    await page.waitForFunction(
+      () => (localStorage.getItem('quorvel:demo-backup.json') ?? '{}') === '{}',
+      null,
+      { timeout: 120000, polling: 250 },
+    );
+    await page.locator('.marketing-cursor--visible').waitFor({ state: 'detached' });
+    assert.deepEqual(await taskTitles(page), ['Water the plants']);
+    const scribble = await savedScribble(page);
+    assert.ok(scribble.includes('Call the plumber'), scribble);
+    assert.ok(!scribble.includes('Ship onboarding update'), scribble);
+  });
+
   it('"theme" with the panel gone fails with its toast', async () => {
     const { page } = await openApp('developer');
     await demosReady(page);

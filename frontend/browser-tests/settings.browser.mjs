@@ -234,6 +234,51 @@ describe('the settings panel', () => {
     await waitForToast(browserOnly.page, 'Failed to export data.');
   });
 
+  it('puts back the tasks and notes a crashed demo left in its backup', async () => {
+    const demoTask = { ...TASK, id: '7d0640c4-2b66-4a7c-8e7c-0e4d9f981b8d', title: 'Demo task' };
+    const inbox = JSON.stringify({
+      version: 1,
+      activePageId: 'inbox',
+      pages: [
+        {
+          id: 'inbox',
+          title: 'Inbox',
+          content: 'Call the plumber',
+          createdAt: TASK.createdAt,
+          updatedAt: TASK.createdAt,
+        },
+      ],
+    });
+    const { page } = await openApp({
+      entries: {
+        ...browserTasks([demoTask]),
+        'quorvel:demo-backup.json': JSON.stringify({
+          backup: { savedAt: TASK.createdAt, tasks: [TASK], scribble: inbox },
+        }),
+      },
+    });
+    await page.waitForFunction(
+      () => localStorage.getItem('quorvel:demo-backup.json') === '{}',
+      null,
+      { timeout: 10000 },
+    );
+    const titles = await page.evaluate(() =>
+      window.__QUORVEL_TASK_STORE__.currentTasks().map((task) => task.title),
+    );
+    assert.deepEqual(titles, ['Water the plants']);
+    const stored = await page.evaluate(
+      () => JSON.parse(localStorage.getItem('quorvel:web-tasks.json')).tasks,
+    );
+    assert.deepEqual(
+      stored.map((task) => task.title),
+      ['Water the plants'],
+    );
+    const scribble = await page.evaluate(
+      () => JSON.parse(localStorage.getItem('quorvel:scribble.json')).content,
+    );
+    assert.ok(scribble.includes('Call the plumber'), scribble);
+  });
+
   it('ends a refused update check in its own status row', async () => {
     const { page } = await openApp({
       shell: {
