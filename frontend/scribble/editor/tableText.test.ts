@@ -1,0 +1,101 @@
+import { describe, expect, it } from 'vitest';
+import { findScribbleTables } from '../tables';
+import {
+  cleanCellInput,
+  navigateCell,
+  removeRanges,
+  rowDeletion,
+  rowInsertion,
+  selectedCellRanges,
+  spaceTableToPipe,
+  type CellAddress,
+} from './tableText';
+import { applyTextEdit } from './inlineMarker';
+
+const head = (col: number): CellAddress => ({ section: 'head', row: 0, col });
+const body = (row: number, col: number): CellAddress => ({ section: 'body', row, col });
+
+describe('navigateCell (3 columns, 2 body rows)', () => {
+  it.each([
+    ['Tab moves right', body(0, 0), 'Tab', false, body(0, 1)],
+    ['Tab past the last column goes to the next row', body(0, 2), 'Tab', false, body(1, 0)],
+    ['Tab on the last cell stays in that row', body(1, 2), 'Tab', false, body(1, 0)],
+    ['Tab from the last header cell goes to body row 0', head(2), 'Tab', false, body(0, 0)],
+    ['Shift+Tab moves left', body(1, 1), 'Tab', true, body(1, 0)],
+    ['Shift+Tab before column 0 goes to the previous row end', body(1, 0), 'Tab', true, body(0, 2)],
+    ['Shift+Tab on body row 0 column 0 stays on row 0', body(0, 0), 'Tab', true, body(0, 2)],
+    ['Shift+Tab from header column 0 goes to body row 0', head(0), 'Tab', true, body(0, 2)],
+    ['Enter in the header goes to body row 0', head(1), 'Enter', false, body(0, 1)],
+    ['Enter goes down', body(0, 1), 'Enter', false, body(1, 1)],
+    ['Enter on the last row stays', body(1, 1), 'Enter', false, body(1, 1)],
+    ['Shift+Enter goes up', body(1, 2), 'Enter', true, body(0, 2)],
+    ['Shift+Enter on body row 0 does nothing', body(0, 2), 'Enter', true, null],
+  ] as const)('%s', (_name, from, key, shift, expected) => {
+    expect(navigateCell(from, key, shift, 3, 2)).toEqual(expected);
+  });
+});
+
+describe('table text edits', () => {
+  const pipe = 'intro\n| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n  | 4 | 5 | 6 |';
+
+  it('cleans typed cell text', () => {
+    expect(cleanCellInput('x|y')).toBe('x\u00a6y');
+    expect(cleanCellInput('one\r\n\r\ntwo\nthree')).toBe('one two three');
+  });
+
+  it('clears the selected cells and keeps the columns', () => {
+    const table = findScribbleTables(pipe).tables[0];
+    const ranges = selectedCellRanges(table, {
+      tableIndex: 0,
+      section: 'body',
+      rowStart: 1,
+      rowEnd: 0,
+      colStart: 1,
+      colEnd: 0,
+      origin: 'cell',
+    });
+    expect(removeRanges(pipe, ranges)).toBe(
+      'intro\n| a | b | c |\n| --- | --- | --- |\n|  |  | 3 |\n  |  |  | 6 |',
+    );
+  });
+
+  it('adds an empty row below with the row indentation', () => {
+    const table = findScribbleTables(pipe).tables[0];
+    const edit = rowInsertion(pipe, table, 1)!;
+    expect(applyTextEdit(pipe, edit).split('\n').at(-1)).toBe('  |  |  |  |');
+  });
+
+  it.each([
+    [
+      'a middle row takes its line break after it',
+      0,
+      'intro\n| a | b | c |\n| --- | --- | --- |\n  | 4 | 5 | 6 |',
+    ],
+    [
+      'the last line of the page takes the break before it',
+      1,
+      'intro\n| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |',
+    ],
+  ])('deleting a row: %s', (_name, row, expected) => {
+    const table = findScribbleTables(pipe).tables[0];
+    expect(applyTextEdit(pipe, rowDeletion(pipe, table, row)!)).toBe(expected);
+  });
+
+  it('rewrites a space table in pipe syntax so an empty cell keeps its column', () => {
+    const space = 'Name  Age  City\nAnn  31  Oslo\nBo  40  Rome';
+    const piped = spaceTableToPipe(space, 0)!;
+    expect(piped).toBe(
+      '| Name | Age | City |\n| --- | --- | --- |\n| Ann | 31 | Oslo |\n| Bo | 40 | Rome |',
+    );
+    const table = findScribbleTables(piped).tables[0];
+    expect(table.syntax).toBe('pipe');
+    const cleared = removeRanges(piped, [table.rows[0][1]]);
+    const after = findScribbleTables(cleared).tables[0];
+    expect(after.rows[0].map((cell) => cleared.slice(cell.start, cell.end))).toEqual([
+      'Ann',
+      '',
+      'Oslo',
+    ]);
+    expect(spaceTableToPipe(pipe, 0)).toBeNull();
+  });
+});
