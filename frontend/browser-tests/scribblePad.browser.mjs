@@ -3,18 +3,17 @@
 // switch, input methods, promotion, drags onto the palette, captures while typing, tables.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
 import { startStaticServer } from './staticServer.mjs';
+import { fakeShellScript } from './fakeInternals.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(
   process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
 );
-const fakeShellScript = await readFile(join(here, 'fakeInternals.mjs'), 'utf8');
 
 let server;
 let browser;
@@ -62,10 +61,34 @@ function seededWorkspace(pages) {
   });
 }
 
-async function openPad({ storage = {}, shell = null, colorScheme = 'light', pages = null } = {}) {
-  const page = await browser.context.newPage();
+async function openPad({
+  storage = {},
+  shell = null,
+  colorScheme = 'light',
+  pages = null,
+  clock = false,
+} = {}) {
+  // A held clock belongs to the whole browser context, so such a test gets a browser of its own.
+  const own = clock
+    ? await launchTestBrowser('quorvel-scribble-pad-clock', {
+        viewport: { width: 400, height: 600 },
+      })
+    : null;
+  const page = await (own ?? browser).context.newPage();
+  if (own) {
+    const closePage = page.close.bind(page);
+    page.close = async () => {
+      await closePage();
+      await own.close();
+    };
+  }
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // With the clock held, no save falls due unless a test runs time forward.
+  if (clock) {
+    await page.clock.install({ time: new Date('2026-03-04T14:00:00.000Z') });
+    await page.clock.pauseAt(new Date('2026-03-04T14:00:01.000Z'));
+  }
   await page.emulateMedia({ colorScheme });
   const seeded = { ...storage };
   if (pages) seeded['quorvel:scribble.json'] = seededWorkspace(pages);
@@ -104,15 +127,20 @@ function savedPages(page) {
 }
 
 async function waitForSaved(page, pageId, text) {
-  await page.waitForFunction(
-    ({ pageId, text }) => {
-      const entry = JSON.parse(localStorage.getItem('quorvel:scribble.json') ?? '{}');
-      if (!entry.content) return false;
-      const found = JSON.parse(entry.content).pages.find((p) => p.id === pageId);
-      return found && found.document.lines.map((l) => l.text).join('\n') === text;
-    },
-    { pageId, text },
-  );
+  try {
+    await page.waitForFunction(
+      ({ pageId, text }) => {
+        const entry = JSON.parse(localStorage.getItem('quorvel:scribble.json') ?? '{}');
+        if (!entry.content) return false;
+        const found = JSON.parse(entry.content).pages.find((p) => p.id === pageId);
+        return found && found.document.lines.map((l) => l.text).join('\n') === text;
+      },
+      { pageId, text },
+      { timeout: 5000 },
+    );
+  } catch {
+    assert.equal((await savedPages(page))[pageId], text, `page ${pageId} as saved`);
+  }
 }
 
 /**
@@ -288,6 +316,346 @@ describe('the drawn layer under the text area', () => {
     assert.ok(result.checked > 100);
     assert.ok(result.worstX <= 1 && result.worstY <= 1, JSON.stringify(result));
     assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+const SHELL_ANSWERS = {
+  get_always_on_top_state: true,
+  'plugin:window|is_maximized': false,
+  get_quick_capture_shortcut_info: {
+    enabled: true,
+    accelerator: 'Ctrl+Shift+Space',
+    display_label: 'Ctrl + Shift + Space',
+    platform: 'linux',
+  },
+  check_due_tasks_command: [],
+  log_metric_event_command: null,
+  log_debug_command: null,
+  get_tasks: [],
+};
+
+function webTasks(page) {
+  return page.evaluate(() => {
+    const file = JSON.parse(localStorage.getItem('quorvel:web-tasks.json') ?? '{}');
+    return file.tasks ?? [];
+  });
+}
+
+describe('formatting and undo', () => {
+  it('Ctrl+B wraps the selection, Ctrl+Z restores the text and Ctrl+Shift+Z redoes it', async () => {
+    const { page, errors, field } = await openPad();
+    await page.keyboard.type('hello world');
+    for (let i = 0; i < 5; i += 1) await page.keyboard.press('Shift+ArrowLeft');
+    await page.keyboard.press('Control+b');
+    assert.equal(await field.inputValue(), 'hello **world**');
+    assert.deepEqual(await field.evaluate((el) => [el.selectionStart, el.selectionEnd]), [8, 13]);
+    await page.keyboard.press('Control+z');
+    assert.equal(await field.inputValue(), 'hello world');
+    await page.keyboard.press('Control+Shift+z');
+    assert.equal(await field.inputValue(), 'hello **world**');
+    await page.keyboard.press('Control+z');
+    await page.keyboard.press('Control+z');
+    const undone = await field.inputValue();
+    assert.ok(undone.length < 'hello world'.length && 'hello world'.startsWith(undone), undone);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('a tag dismissed with Escape stays closed while the caret is in it', async () => {
+    const { page, field } = await openPad();
+    await page.keyboard.type('note #la');
+    const menu = page.getByRole('listbox', { name: 'Assign an inklet' });
+    await menu.waitFor();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    await page.keyboard.type('g');
+    assert.equal(await menu.count(), 0);
+    await page.keyboard.type(' #');
+    await menu.waitFor();
+    await page.keyboard.type('lag');
+    await page.keyboard.press('Tab');
+    assert.equal(await field.inputValue(), 'note #lag #lagoon');
+    await page.close();
+  });
+});
+
+describe('saving', () => {
+  it('a page switch within 350 ms of typing stores the text on the page left', async () => {
+    const { page, field } = await openPad({
+      pages: [
+        { id: 'inbox', title: 'Inbox', text: 'first page' },
+        { id: 'second', title: 'Second', text: 'second page' },
+      ],
+      clock: true,
+    });
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' typed');
+    await page.keyboard.press('Control+BracketRight');
+    await page.waitForFunction(
+      () => document.querySelector('.scribble__textarea').value === 'second page',
+    );
+    await waitForSaved(page, 'inbox', 'first page typed');
+    assert.equal((await savedPages(page)).second, 'second page');
+    await page.clock.runFor(1000);
+    assert.equal((await savedPages(page)).second, 'second page');
+    assert.equal(await field.inputValue(), 'second page');
+    await page.close();
+  });
+
+  it('a capture into the inbox while typing there keeps both', async () => {
+    const { page, field } = await openPad({
+      shell: SHELL_ANSWERS,
+      pages: [{ id: 'inbox', title: 'Inbox', text: 'older line' }],
+      clock: true,
+    });
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' and my typing');
+    await page.evaluate(() =>
+      window.__fakeShell.emit('quick-capture-triggered', { source: 'global-shortcut' }),
+    );
+    await page.getByRole('dialog', { name: 'Quick capture' }).waitFor();
+    await page.waitForFunction(
+      () =>
+        document.activeElement?.tagName === 'TEXTAREA' &&
+        !document.activeElement.classList.contains('scribble__textarea'),
+    );
+    await page.keyboard.type('captured line');
+    await page.keyboard.press('Control+Enter');
+    await page.waitForFunction(() =>
+      document.querySelector('.scribble__textarea').value.includes('captured line'),
+    );
+    assert.equal(await field.inputValue(), 'captured line\nolder line and my typing');
+    await page.clock.runFor(1000);
+    await waitForSaved(page, 'inbox', 'captured line\nolder line and my typing');
+    await page.close();
+  });
+});
+
+describe('input methods', () => {
+  it('a composition commits once and Ctrl+Enter during it promotes nothing', async () => {
+    const { page, field } = await openPad();
+    await page.keyboard.type('note ');
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.imeSetComposition', { text: 'に', selectionStart: 1, selectionEnd: 1 });
+    await cdp.send('Input.imeSetComposition', { text: 'にほ', selectionStart: 2, selectionEnd: 2 });
+    await page.keyboard.press('Control+Enter');
+    await page.keyboard.press('Control+b');
+    await cdp.send('Input.insertText', { text: '日本' });
+    assert.equal(await field.inputValue(), 'note 日本');
+    await page.keyboard.type('!');
+    assert.equal(await field.inputValue(), 'note 日本!');
+    assert.deepEqual(await webTasks(page), []);
+    assert.equal(await page.getByText('Task made from scribble').count(), 0);
+    await page.close();
+  });
+});
+
+describe('promotion', () => {
+  it('Ctrl+Enter makes an ember task due tomorrow at 14:00 from the caret line', async () => {
+    const { page, errors, field } = await openPad();
+    await page.evaluate(() => {
+      window.__promoted = [];
+      window.addEventListener('quorvel-task-promoted', (event) =>
+        window.__promoted.push(event.detail),
+      );
+    });
+    await page.keyboard.type('Call dentist tomorrow at 2pm #red');
+    await page.keyboard.press('Control+Enter');
+    await page.getByText('Task made from scribble').waitFor();
+    const tasks = await webTasks(page);
+    assert.equal(tasks.length, 1);
+    const expected = await page.evaluate(() => {
+      const due = new Date();
+      due.setDate(due.getDate() + 1);
+      due.setHours(14, 0, 0, 0);
+      return due.getTime();
+    });
+    const task = tasks[0];
+    assert.equal(task.ink, 'ember');
+    assert.equal(new Date(task.dueDate ?? task.due_date).getTime(), expected);
+    assert.match(task.title, /^Call dentist/);
+    const promoted = await page.evaluate(() => window.__promoted);
+    assert.equal(promoted.length, 1);
+    assert.equal(promoted[0].method, 'keyboard');
+    assert.equal(await field.inputValue(), 'Call dentist tomorrow at 2pm #red');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('a blank caret line makes nothing', async () => {
+    const { page } = await openPad();
+    await page.keyboard.type('first line\n\n');
+    await page.keyboard.press('Control+Enter');
+    await page.waitForTimeout(200);
+    assert.deepEqual(await webTasks(page), []);
+    const button = page.locator('.scribble__promote-inline');
+    assert.equal(await button.getAttribute('aria-disabled'), 'true');
+    await page.close();
+  });
+});
+
+describe('bad input', () => {
+  it('a 200 KB line, right-to-left text, markup and control characters stay text and editable', async () => {
+    const long = 'x'.repeat(200 * 1024);
+    const text = [
+      long,
+      'שלום עולם',
+      '<script>window.__injected = 1</script><b>bold?</b>',
+      'bell\u0007esc\u001bend',
+    ].join('\n');
+    const { page, errors, field } = await openPad({
+      pages: [{ id: 'inbox', title: 'Inbox', text }],
+    });
+    await page.waitForFunction(
+      (n) => document.querySelector('.scribble__textarea').value.length === n,
+      text.length,
+    );
+    const layerText = await page
+      .locator('.scribble__smart-layer-content')
+      .evaluate((el) => el.textContent);
+    assert.ok(layerText.includes('שלום עולם'));
+    assert.ok(layerText.includes('<script>window.__injected = 1</script><b>bold?</b>'));
+    assert.ok(layerText.includes('bell\u0007esc\u001bend'));
+    assert.equal(
+      await page
+        .locator('.scribble__smart-layer-content script, .scribble__smart-layer-content b')
+        .count(),
+      0,
+    );
+    assert.equal(await page.evaluate(() => window.__injected), undefined);
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('!');
+    assert.equal(await field.inputValue(), text + '!');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  for (const [stored, readout, largerDisabled] of [
+    ['abc', '100%', false],
+    ['2', '145%', true],
+  ]) {
+    it(`a stored scale ${JSON.stringify(stored)} shows ${readout}`, async () => {
+      const { page } = await openPad({ storage: { 'scribble.font.scale': stored } });
+      assert.equal((await page.getByLabel('Text size').textContent()).trim(), readout);
+      assert.equal(
+        await page.getByRole('button', { name: 'Larger text' }).isDisabled(),
+        largerDisabled,
+      );
+      await page.close();
+    });
+  }
+});
+
+const TABLE =
+  'Plan\n| Task | Owner | Due |\n| --- | --- | --- |\n| Paint | Ann | May |\n| Fix | Bo | June |';
+
+function cellBox(page, section, row, col) {
+  const selector =
+    section === 'head'
+      ? `.md-preview__table-wrap thead tr > :nth-child(${col + 1})`
+      : `.md-preview__table-wrap tbody tr:nth-child(${row + 1}) > :nth-child(${col + 1})`;
+  return page.locator(selector).boundingBox();
+}
+
+describe('table editing', () => {
+  it('dragging over cells selects them and a letter lands in the top-left one', async () => {
+    const { page, field } = await openPad({
+      pages: [{ id: 'inbox', title: 'Inbox', text: TABLE }],
+    });
+    const from = await cellBox(page, 'body', 0, 0);
+    const to = await cellBox(page, 'body', 0, 2);
+    const caretBefore = await field.evaluate((el) => el.selectionStart);
+    await page.mouse.move(from.x + 10, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(to.x + 10, to.y + to.height / 2, { steps: 5 });
+    await page.mouse.up();
+    assert.equal(await page.locator('.md-preview__cell--selected').count(), 3);
+    assert.equal(await field.evaluate((el) => el.selectionStart), caretBefore, 'the caret stays');
+    await page.keyboard.type('Z');
+    await page.locator('.scribble__table-editor-input').waitFor();
+    await page.waitForFunction(() =>
+      document.querySelector('.scribble__textarea').value.includes('| Z |'),
+    );
+    assert.equal(await field.inputValue(), TABLE.replace('| Paint | Ann | May |', '| Z |  |  |'));
+    await page.close();
+  });
+
+  it('a still click opens the cell editor at the clicked character and "|" is stored as "¦"', async () => {
+    const { page, field } = await openPad({
+      pages: [{ id: 'inbox', title: 'Inbox', text: TABLE }],
+    });
+    const cell = await cellBox(page, 'body', 0, 0);
+    const glyphs = await page.evaluate(() => {
+      const td = document.querySelector('.md-preview__table-wrap tbody td');
+      const walker = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+      const node = walker.nextNode();
+      const range = document.createRange();
+      range.setStart(node, 2);
+      range.setEnd(node, 3);
+      return range.getBoundingClientRect().left;
+    });
+    await page.mouse.click(glyphs + 1, cell.y + cell.height / 2);
+    const input = page.locator('.scribble__table-editor-input');
+    await input.waitFor();
+    await page.waitForFunction(() =>
+      document.activeElement?.classList.contains('scribble__table-editor-input'),
+    );
+    assert.equal(
+      await input.evaluate((el) => el.selectionStart),
+      2,
+      'caret between "Pa" and "int"',
+    );
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('x|y');
+    assert.equal(await input.inputValue(), 'x\u00a6y');
+    assert.ok((await field.inputValue()).includes('| x\u00a6y | Ann | May |'));
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('!');
+    assert.ok((await field.inputValue()).includes('| x\u00a6y | Ann! | May |'));
+    await page.keyboard.press('Escape');
+    await waitForSaved(page, 'inbox', TABLE.replace('| Paint | Ann |', '| x\u00a6y | Ann! |'));
+    await page.close();
+  });
+
+  it('pasted tab-separated text is tidied and the caret goes to the end', async () => {
+    const { page, field } = await openPad();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.evaluate(() => navigator.clipboard.writeText('Name\tAge\tCity\nAnn\t31\tOslo'));
+    await page.keyboard.press('Control+v');
+    await page.waitForFunction(
+      () => !document.querySelector('.scribble__textarea').value.includes('\t'),
+    );
+    assert.equal(await field.inputValue(), 'Name  Age  City\nAnn  31  Oslo');
+    const [start, end, length] = await field.evaluate((el) => [
+      el.selectionStart,
+      el.selectionEnd,
+      el.value.length,
+    ]);
+    assert.deepEqual([start, end], [length, length]);
+    await page.close();
+  });
+
+  it('"Add row below" on a space table first rewrites it as a pipe table', async () => {
+    const space = 'Name  Age  City\nAnn  31  Oslo';
+    const { page, field } = await openPad({
+      pages: [{ id: 'inbox', title: 'Inbox', text: space }],
+    });
+    const cell = await cellBox(page, 'body', 0, 1);
+    await page.mouse.click(cell.x + 4, cell.y + cell.height / 2);
+    await page.locator('.scribble__table-editor-input').waitFor();
+    await page.getByRole('button', { name: 'Table row actions' }).click();
+    await page.getByRole('menu', { name: 'Table row actions' }).getByText('Add row below').click();
+    await page.waitForFunction(() =>
+      document.querySelector('.scribble__textarea').value.includes('|  |  |'),
+    );
+    const piped = '| Name | Age | City |\n| --- | --- | --- |\n| Ann | 31 | Oslo |';
+    assert.equal(await field.inputValue(), piped + '\n|  |  |  |');
+    await page.waitForFunction(() =>
+      document.activeElement?.classList.contains('scribble__table-editor-input'),
+    );
+    await page.keyboard.type('Cy');
+    assert.equal(await field.inputValue(), piped + '\n|  | Cy |  |');
     await page.close();
   });
 });

@@ -108,6 +108,11 @@ describe('row text', () => {
   ])('runs of "$text"', ({ text, runs }) => {
     expect(peekRuns(text)).toEqual(runs);
   });
+
+  it('reads a 300,000-character line without running out of stack', () => {
+    const long = 'x'.repeat(300_000);
+    expect(peekRuns(`**${long}**`)).toEqual([{ text: long, bold: true, italic: false }]);
+  });
 });
 
 describe('droplets', () => {

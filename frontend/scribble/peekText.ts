@@ -25,15 +25,19 @@ function applyMark(
 ): StyledChar[] {
   const text = chars.map((char) => char.ch).join('');
   const out: StyledChar[] = [];
+  // One character at a time: spreading a long line into push() overflows the call stack.
+  const copy = (from: number, to: number, map?: (char: StyledChar) => StyledChar) => {
+    for (let i = from; i < to; i += 1) out.push(map ? map(chars[i]) : chars[i]);
+  };
   let cursor = 0;
   for (const match of text.matchAll(pattern)) {
     const start = match.index;
     const inner = match[1];
-    out.push(...chars.slice(cursor, start));
-    out.push(...chars.slice(start + delimiter, start + delimiter + inner.length).map(mark));
+    copy(cursor, start);
+    copy(start + delimiter, start + delimiter + inner.length, mark);
     cursor = start + match[0].length;
   }
-  out.push(...chars.slice(cursor));
+  copy(cursor, chars.length);
   return out;
 }
 

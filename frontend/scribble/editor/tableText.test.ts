@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { findScribbleTables } from '../tables';
 import {
   cleanCellInput,
+  editableRange,
   navigateCell,
   removeRanges,
   rowDeletion,
@@ -37,6 +38,13 @@ describe('navigateCell (3 columns, 2 body rows)', () => {
 
 describe('table text edits', () => {
   const pipe = 'intro\n| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n  | 4 | 5 | 6 |';
+
+  it('types into an empty cell between its padding blanks', () => {
+    const text = '| a |  |';
+    expect(editableRange(text, { start: 7, end: 7 })).toEqual({ start: 6, end: 6 });
+    expect(editableRange(text, { start: 2, end: 3 })).toEqual({ start: 2, end: 3 });
+    expect(editableRange('|a||', { start: 3, end: 3 })).toEqual({ start: 3, end: 3 });
+  });
 
   it('cleans typed cell text', () => {
     expect(cleanCellInput('x|y')).toBe('x\u00a6y');

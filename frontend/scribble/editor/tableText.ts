@@ -24,6 +24,18 @@ export function cellRange(table: ScribbleTable, cell: CellAddress): TextRange | 
   return table.rows[cell.row]?.[cell.col] ?? null;
 }
 
+/**
+ * Where typing into a cell goes. An empty cell's range sits just before its closing bar; when
+ * blanks pad it on both sides ("|  |"), typing goes between them so the cell reads "| x |".
+ */
+export function editableRange(text: string, range: TextRange): TextRange {
+  if (range.start !== range.end) return range;
+  const at = range.start;
+  if (at >= 2 && text[at - 1] === ' ' && text[at - 2] === ' ')
+    return { start: at - 1, end: at - 1 };
+  return range;
+}
+
 export function columnCount(table: ScribbleTable): number {
   return Math.max(1, table.header.length);
 }
