@@ -2,6 +2,9 @@
 
 #include <libnotify/notify.h>
 
+// libnotify declares no cleanup for its object type.
+G_DEFINE_AUTOPTR_CLEANUP_FUNC(NotifyNotification, g_object_unref)
+
 namespace quorvel::shell::gtk {
 
 DesktopNotifier::DesktopNotifier(const std::string& app_name)
@@ -14,17 +17,13 @@ DesktopNotifier::~DesktopNotifier() {
 Result<void> DesktopNotifier::show(const std::string& title, const std::string& body,
                                    const std::string& icon_name) const {
   if (!initialised_) return make_error("notifications are not available: libnotify did not start");
-  NotifyNotification* notification =
+  g_autoptr(NotifyNotification) notification =
       notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(),
                               icon_name.empty() ? nullptr : icon_name.c_str());
-  GError* error = nullptr;
-  const bool shown = notify_notification_show(notification, &error) != FALSE;
-  g_object_unref(notification);
-  if (!shown) {
-    std::string text = "failed to show notification: ";
-    text += error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return make_error(std::move(text));
+  g_autoptr(GError) error = nullptr;
+  if (!notify_notification_show(notification, &error)) {
+    return make_error(std::string("failed to show notification: ") +
+                      (error ? error->message : "unknown error"));
   }
   return {};
 }

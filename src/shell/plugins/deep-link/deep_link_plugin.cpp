@@ -113,12 +113,10 @@ class DeepLinkPlugin : public Plugin {
 
   static bool is_default_handler(const std::string& scheme, const std::string& identifier) {
     const std::string type = "x-scheme-handler/" + scheme;
-    GAppInfo* handler = g_app_info_get_default_for_type(type.c_str(), FALSE);
+    g_autoptr(GAppInfo) handler = g_app_info_get_default_for_type(type.c_str(), FALSE);
     if (!handler) return false;
     const char* id = g_app_info_get_id(handler);
-    const bool ours = id && std::string(id).rfind(identifier, 0) == 0;
-    g_object_unref(handler);
-    return ours;
+    return id && std::string(id).rfind(identifier, 0) == 0;
   }
 
   std::vector<std::string> arguments_;

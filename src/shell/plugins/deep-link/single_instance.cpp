@@ -25,14 +25,13 @@ GDBusConnection* session_bus(std::string& why) {
 
 // Whether some process owns the name now; asks the bus itself, which answers at once.
 bool name_has_owner(GDBusConnection* bus, const std::string& name) {
-  GVariant* reply = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
       nullptr, nullptr);
   if (!reply) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
   return owned;
 }
 
@@ -49,7 +48,7 @@ std::string application_object_path(const std::string& application_id) {
 
 HandOver hand_over(const std::string& application_id, const std::vector<std::string>& links,
                    std::chrono::milliseconds wait, std::string& why) {
-  GDBusConnection* bus = session_bus(why);
+  g_autoptr(GDBusConnection) bus = session_bus(why);
   if (!bus) return HandOver::no_instance;
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
@@ -58,23 +57,17 @@ HandOver hand_over(const std::string& application_id, const std::vector<std::str
   g_variant_builder_init(&parameter, G_VARIANT_TYPE("av"));
   g_variant_builder_add(&parameter, "v", g_variant_builder_end(&list));
   GErrorText failure;
-  GVariant* reply = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       bus, application_id.c_str(), application_object_path(application_id).c_str(),
       "org.gtk.Actions", "Activate", g_variant_new("(sava{sv})", kOpenLinks, &parameter, nullptr),
       nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(wait.count()), nullptr,
       &failure.error);
-  HandOver outcome = HandOver::delivered;
-  if (reply) {
-    g_variant_unref(reply);
-  } else if (g_error_matches(failure.error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-             g_error_matches(failure.error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-    outcome = HandOver::no_instance;
-  } else {
-    why = failure.text();
-    outcome = HandOver::failed;
-  }
-  g_object_unref(bus);
-  return outcome;
+  if (reply) return HandOver::delivered;
+  if (g_error_matches(failure.error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(failure.error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+    return HandOver::no_instance;
+  why = failure.text();
+  return HandOver::failed;
 }
 
 struct LinkInbox::Parts {
@@ -111,12 +104,10 @@ std::unique_ptr<LinkInbox> LinkInbox::open(const std::string& application_id, On
     why = "invalid application id " + application_id;
     return nullptr;
   }
-  GDBusConnection* bus = session_bus(why);
+  g_autoptr(GDBusConnection) bus = session_bus(why);
   if (!bus) return nullptr;
   // Registering beside a running instance would make this one its remote and wait on it.
-  const bool taken = name_has_owner(bus, application_id);
-  g_object_unref(bus);
-  if (taken) {
+  if (name_has_owner(bus, application_id)) {
     why = "another instance runs already";
     return nullptr;
   }

@@ -55,7 +55,7 @@ class ShowItems {
 
   static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     auto* call = static_cast<ShowItems*>(data);
-    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
     if (!bus) return call->finish(false);
     GVariantBuilder items;
     g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
@@ -64,13 +64,12 @@ class ShowItems {
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
                            kFileManagerWaitMs, nullptr, &ShowItems::on_reply, call);
-    g_object_unref(bus);
   }
 
   static void on_reply(GObject* bus, GAsyncResult* result, gpointer data) {
     auto* call = static_cast<ShowItems*>(data);
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (reply) g_variant_unref(reply);
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
     call->finish(reply != nullptr);
   }
 
@@ -84,12 +83,9 @@ class ShowItems {
 };
 
 std::string file_uri(const fs::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  char* uri = g_file_get_uri(file);
-  std::string out = uri;
-  g_free(uri);
-  g_object_unref(file);
-  return out;
+  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+  g_autofree char* uri = g_file_get_uri(file);
+  return uri;
 }
 
 class OpenerPlugin : public Plugin {
