@@ -173,6 +173,35 @@ describe('the developer page', () => {
     assert.deepEqual(errors, []);
   });
 
+  for (const [script, failure] of [
+    ['complete', 'Task complete script failed'],
+    ['ink', 'Ink script failed'],
+    ['filter', 'Ink filter script failed'],
+    ['timeline', 'Timeline script failed'],
+    ['pinned', 'Pinned mode script failed'],
+    ['calendar', 'Calendar script failed'],
+  ]) {
+    it(`"${script}" finds what it needs on the page and gives the data back`, async () => {
+      const { page, errors } = await openApp('developer', USER_DATA);
+      await page.waitForFunction(() =>
+        (localStorage.getItem('quorvel:scribble.json') ?? '').includes('Call the plumber'),
+      );
+      await demosReady(page);
+      await runScript(page, script);
+      await page.locator('.marketing-cursor--visible').waitFor();
+      await page.waitForFunction(
+        () => localStorage.getItem('quorvel:demo-backup.json') === '{}',
+        null,
+        { timeout: 60000, polling: 200 },
+      );
+      assert.equal(await page.locator('.marketing-cursor--visible').count(), 0);
+      const toasts = await page.evaluate(() => window.__shownToasts);
+      assert.ok(!toasts.includes(failure), toasts.join(' | '));
+      assert.deepEqual(await taskTitles(page), ['Water the plants']);
+      assert.deepEqual(errors, []);
+    });
+  }
+
   it('refuses a second walkthrough while one runs', async () => {
     const { page } = await openApp('developer', USER_DATA);
     await demosReady(page);

@@ -376,7 +376,8 @@ async function timeline(): Promise<void> {
     if (!card) fail('No task found');
     await glideTo(centreOf(card), 800);
     await sleep(250);
-    const dateButton = query('.task-card__date-button', card);
+    // An undated card offers its date as the ghost button of the same row.
+    const dateButton = query('.task-card__date-button, .task-card__date-ghost', card);
     if (!dateButton) fail('Date button not found');
     await glideTo(centreOf(dateButton), 450, { curvePx: 18 });
     await sleep(120);
