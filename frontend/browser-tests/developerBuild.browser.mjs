@@ -180,6 +180,7 @@ describe('the developer page', () => {
     ['timeline', 'Timeline script failed'],
     ['pinned', 'Pinned mode script failed'],
     ['calendar', 'Calendar script failed'],
+    ['scribble', 'Scribble promote script failed'],
   ]) {
     it(`"${script}" finds what it needs on the page and gives the data back`, async () => {
       const { page, errors } = await openApp('developer', USER_DATA);
@@ -189,6 +190,17 @@ describe('the developer page', () => {
       await demosReady(page);
       await runScript(page, script);
       await page.locator('.marketing-cursor--visible').waitFor();
+      if (script === 'scribble') {
+        // The typed line becomes a task while the walkthrough runs.
+        await page.waitForFunction(
+          () =>
+            window.__QUORVEL_TASK_STORE__
+              .currentTasks()
+              .some((task) => task.title.startsWith('Call dentist')),
+          null,
+          { timeout: 20000, polling: 100 },
+        );
+      }
       await page.waitForFunction(
         () => localStorage.getItem('quorvel:demo-backup.json') === '{}',
         null,
