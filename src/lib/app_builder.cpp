@@ -18,6 +18,7 @@
 #include "lib/reminder/chime.h"
 #include "lib/reminder/config.h"
 #include "lib/supabase.h"
+#include "shell/env_switches.h"
 #include "shell/plugins/autostart/autostart_plugin.h"
 #include "shell/plugins/deep-link/deep_link_plugin.h"
 #include "shell/plugins/default_builder.h"
@@ -38,13 +39,16 @@ shell::Builder build_app(const std::filesystem::path& data_dir) {
     std::cerr << "[supabase] " << client.error() << std::endl;
 
   auto quick_capture = lib::make_quick_capture_state(data_dir);
+  // The environment's switches, read once now that the entry has loaded the environment files.
+  const shell::EnvSwitches switches = shell::read_env_switches();
 
   shell::Builder builder = shell::default_builder();
   builder.manage<database::AppPaths>(database::AppPaths{data_dir});
   builder.manage<lib::ReminderConfig>(lib::default_reminder_config());
   builder.manage<lib::SupabaseState>(std::move(supabase));
   builder.manage<lib::QuickCaptureState>(std::move(quick_capture));
-  builder.manage<lib::Chimes>();
+  builder.manage<shell::EnvSwitches>(switches);
+  builder.manage<lib::Chimes>(switches);
 
   builder.plugin(shell::plugins::deep_link::create());
   builder.plugin(shell::plugins::opener::create());
@@ -59,10 +63,9 @@ shell::Builder build_app(const std::filesystem::path& data_dir) {
   return builder;
 }
 
-bool updater_disabled() {
-  const char* value = std::getenv("QUORVEL_DISABLE_UPDATER");
-  if (!value) return false;
-  std::string text(value);
+bool updater_disabled(const shell::EnvSwitches& switches) {
+  if (!switches.disable_updater) return false;
+  std::string text = *switches.disable_updater;
   if (text == "1") return true;
   if (text.size() != 4) return false;
   for (auto& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -71,7 +74,8 @@ bool updater_disabled() {
 
 Result<void> setup_app(shell::App& app) {
 #ifdef QUORVEL_HAVE_PLUGIN_UPDATER
-  if (!updater_disabled()) {
+  const auto* switches = app.try_state<shell::EnvSwitches>();
+  if (!updater_disabled(switches ? *switches : shell::read_env_switches())) {
     if (auto added = app.add_plugin(shell::plugins::updater::create()); !added)
       std::cerr << "[updater] failed to initialise updater plugin: " << added.error() << std::endl;
   }

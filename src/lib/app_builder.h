@@ -7,6 +7,7 @@
 #include "common/result.h"
 #include "shell/app.h"
 #include "shell/builder.h"
+#include "shell/env_switches.h"
 
 namespace quorvel::app {
 
@@ -16,6 +17,6 @@ quorvel::shell::Builder build_app(const std::filesystem::path& data_dir);
 Result<void> setup_app(quorvel::shell::App& app);
 
 // QUORVEL_DISABLE_UPDATER holding exactly "1" or "true" in any letter case.
-bool updater_disabled();
+bool updater_disabled(const quorvel::shell::EnvSwitches& switches);
 
 }  // namespace quorvel::app

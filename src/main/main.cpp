@@ -6,6 +6,7 @@
 
 #include "config/generate_context.h"
 #include "main/entry.h"
+#include "shell/env_switches.h"
 #include "shell/gtk/automation_switch.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/plugins/deep-link/deep_link_plugin.h"
@@ -13,8 +14,9 @@
 int main(int argc, char** argv) {
   namespace gtk = quorvel::shell::gtk;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const bool automation =
-      gtk::automation_switch_on(arguments, std::getenv(gtk::kAutomationVariable));
+  const quorvel::shell::EnvSwitches switches = quorvel::shell::read_env_switches();
+  const bool automation = gtk::automation_switch_on(
+      arguments, switches.test_automation ? switches.test_automation->c_str() : nullptr);
 
   if (auto opened = gtk::open_display(); !opened) {
     std::fprintf(stderr, "quorvel: %s\n", opened.error().c_str());

@@ -104,10 +104,10 @@ TEST(UpdaterSwitchTest, OnlyOneOrTrueInAnyCaseDisablesTheUpdater) {
   };
   for (const auto& [value, disabled] : cases) {
     ::setenv("QUORVEL_DISABLE_UPDATER", value, 1);
-    EXPECT_EQ(app::updater_disabled(), disabled) << "'" << value << "'";
+    EXPECT_EQ(app::updater_disabled(shell::read_env_switches()), disabled) << "'" << value << "'";
   }
   ::unsetenv("QUORVEL_DISABLE_UPDATER");
-  EXPECT_FALSE(app::updater_disabled());
+  EXPECT_FALSE(app::updater_disabled(shell::read_env_switches()));
 }
 
 TEST(DesktopEntryTest, QuotesTheExecutableAndAddsTheIconWhenPresent) {

@@ -116,9 +116,9 @@ class AttachedBus {
 
 }  // namespace
 
-std::string audio_sink_name() {
-  const char* chosen = std::getenv("QUORVEL_AUDIO_SINK");
-  return chosen && *chosen ? chosen : "autoaudiosink";
+std::string audio_sink_name(const shell::EnvSwitches& switches) {
+  const auto& chosen = switches.audio_sink;
+  return chosen && !chosen->empty() ? *chosen : "autoaudiosink";
 }
 
 Result<void> init_audio_output() {
@@ -208,7 +208,10 @@ struct Chimes::Playing {
   bool finished = false;
 };
 
-Chimes::Chimes(std::size_t limit) : limit_(limit) {}
+Chimes::Chimes(const shell::EnvSwitches& switches, std::size_t limit)
+    : limit_(limit), sink_(audio_sink_name(switches)) {}
+
+Chimes::Chimes(std::size_t limit) : Chimes(shell::read_env_switches(), limit) {}
 
 Chimes::~Chimes() {
   std::list<Playing> ending;
@@ -249,7 +252,7 @@ Result<void> Chimes::play(ChimeLog log) {
   Playing& chime = playing_.emplace_back();
   try {
     chime.thread = std::thread([this, &chime, log = std::move(log)] {
-      auto played = play_reminder_sound(reminder_sound_bytes(), audio_sink_name(), &chime.stop);
+      auto played = play_reminder_sound(reminder_sound_bytes(), sink_, &chime.stop);
       if (played)
         log("native reminder sound completed");
       else

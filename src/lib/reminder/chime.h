@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "shell/env_switches.h"
 
 namespace quorvel::lib {
 
@@ -21,7 +22,7 @@ std::span<const unsigned char> reminder_sound_bytes();
 
 // The audio output element: "autoaudiosink" unless QUORVEL_AUDIO_SINK names another
 // GStreamer sink (tests use "fakesink").
-std::string audio_sink_name();
+std::string audio_sink_name(const shell::EnvSwitches& switches);
 
 // Lets another thread end a chime early (defined with the player).
 class ChimeStop;
@@ -45,6 +46,9 @@ inline constexpr std::size_t kMaxPlayingChimes = 4;
 // their threads, so no chime thread is still inside GStreamer while the process ends.
 class Chimes {
  public:
+  // Plays on the sink the switches name (audio_sink_name); without them, on the one the
+  // environment names now.
+  explicit Chimes(const shell::EnvSwitches& switches, std::size_t limit = kMaxPlayingChimes);
   explicit Chimes(std::size_t limit = kMaxPlayingChimes);
   ~Chimes();
   Chimes(const Chimes&) = delete;
@@ -60,6 +64,7 @@ class Chimes {
   void reap_finished();  // with mutex_ held
 
   const std::size_t limit_;
+  const std::string sink_;
   std::mutex mutex_;
   std::list<Playing> playing_;
 };

@@ -9,9 +9,9 @@
 namespace quorvel::shell::gtk {
 
 inline constexpr const char* kAutomationArgument = "--test-automation";
-inline constexpr const char* kAutomationVariable = "QUORVEL_TEST_AUTOMATION";
 
-// `arguments` without the program; `variable` is the variable's value or null when unset.
+// `arguments` without the program; `variable` is QUORVEL_TEST_AUTOMATION's value (see
+// shell/env_switches.h) or null when unset.
 bool automation_switch_on(const std::vector<std::string>& arguments, const char* variable);
 
 }  // namespace quorvel::shell::gtk

@@ -36,7 +36,7 @@ TEST(UpdaterTestOverridesTest, HoldOnlyUnderTheWholeAutomationSwitch) {
 
 TEST(UpdaterTestOverridesTest, ThisTestProcessHasNone) {
   // The test runs without "--test-automation", whatever its environment holds.
-  EXPECT_FALSE(test_overrides_of_this_process().has_value());
+  EXPECT_FALSE(test_overrides_of_this_process(read_env_switches()).has_value());
 }
 
 }  // namespace

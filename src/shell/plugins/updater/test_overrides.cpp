@@ -19,7 +19,7 @@ std::optional<UpdaterOverrides> test_overrides(const std::vector<std::string>& a
   return UpdaterOverrides{endpoint, pubkey};
 }
 
-std::optional<UpdaterOverrides> test_overrides_of_this_process() {
+std::optional<UpdaterOverrides> test_overrides_of_this_process(const EnvSwitches& switches) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> arguments;
@@ -31,9 +31,11 @@ std::optional<UpdaterOverrides> test_overrides_of_this_process() {
     rest.remove_prefix(end + 1);
   }
   if (!arguments.empty()) arguments.erase(arguments.begin());  // the program
-  return test_overrides(arguments, std::getenv("QUORVEL_TEST_AUTOMATION"),
-                        std::getenv("QUORVEL_TEST_UPDATER_ENDPOINT"),
-                        std::getenv("QUORVEL_TEST_UPDATER_PUBKEY"));
+  auto text = [](const std::optional<std::string>& value) {
+    return value ? value->c_str() : nullptr;
+  };
+  return test_overrides(arguments, text(switches.test_automation),
+                        text(switches.test_updater_endpoint), text(switches.test_updater_pubkey));
 }
 
 }  // namespace quorvel::shell::plugins::updater

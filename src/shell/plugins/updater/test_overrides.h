@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/env_switches.h"
+
 namespace quorvel::shell::plugins::updater {
 
 struct UpdaterOverrides {
@@ -21,7 +23,7 @@ std::optional<UpdaterOverrides> test_overrides(const std::vector<std::string>& a
                                                const char* automation, const char* endpoint,
                                                const char* pubkey);
 
-// The same for this process (its arguments from /proc/self/cmdline, its environment).
-std::optional<UpdaterOverrides> test_overrides_of_this_process();
+// The same for this process: its arguments from /proc/self/cmdline, its switches.
+std::optional<UpdaterOverrides> test_overrides_of_this_process(const EnvSwitches& switches);
 
 }  // namespace quorvel::shell::plugins::updater

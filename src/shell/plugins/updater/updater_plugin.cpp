@@ -7,6 +7,7 @@
 
 #include "shell/app.h"
 #include "shell/channel.h"
+#include "shell/env_switches.h"
 #include "shell/plugins/args.h"
 #include "shell/plugins/resources/resource_table.h"
 #include "shell/plugins/updater/test_overrides.h"
@@ -101,7 +102,10 @@ class UpdaterPlugin : public Plugin {
       }
     }
     settings_.current_version = app.context().version;
-    if (auto overrides = test_overrides_of_this_process()) {
+    // The app's own record of the switches; an app built without one reads them now.
+    const EnvSwitches* kept = app.try_state<EnvSwitches>();
+    const EnvSwitches switches = kept ? *kept : read_env_switches();
+    if (auto overrides = test_overrides_of_this_process(switches)) {
       settings_.endpoints = {overrides->endpoint};
       settings_.pubkey = overrides->pubkey;
       settings_.allow_loopback_http = true;
