@@ -207,11 +207,19 @@ function alignmentProbe(page) {
     const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
     const nodes = [];
     for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node);
+    // Fence lines of a code block are not drawn; only the lines between them are.
+    const undrawn = new Set();
+    let at = 0;
+    for (const line of value.split('\n')) {
+      if (line.trim().startsWith('```'))
+        for (let k = 0; k < line.length; k += 1) undrawn.add(at + k);
+      at += line.length + 1;
+    }
     const places = [];
     let nodeIndex = 0;
     let offset = 0;
     for (let i = 0; i < value.length; i += 1) {
-      if (value[i] === '\n') {
+      if (value[i] === '\n' || undrawn.has(i)) {
         places.push(null);
         continue;
       }
@@ -270,6 +278,10 @@ const PROBE_LINES = [
   'plain words then a very long line that keeps going so that it wraps across the width of the narrow window at least once or twice',
   '',
   '**bold start** and trailing ==mark==',
+  '```',
+  'const fenced = "code";',
+  '```',
+  'after the fence',
 ];
 
 describe('the drawn layer under the text area', () => {
@@ -277,7 +289,7 @@ describe('the drawn layer under the text area', () => {
     it(`keeps every character within 1 px at scale ${scale}, scrolled to the end of 500 lines`, async () => {
       const lines = [];
       for (let i = 0; lines.length < 500; i += 1)
-        lines.push(...PROBE_LINES.map((l) => `${l} ${i}`));
+        lines.push(...PROBE_LINES.map((l) => (l.startsWith('```') ? l : `${l} ${i}`)));
       const text = lines.slice(0, 500).join('\n');
       const { page, errors, field } = await openPad({
         storage: { 'scribble.font.scale': scale },

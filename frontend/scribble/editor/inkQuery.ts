@@ -13,7 +13,15 @@ export interface InkQuery {
 
 export function detectInkQuery(text: string, caret: number): InkQuery | null {
   if (caret <= 0 || caret > text.length) return null;
-  const start = text.lastIndexOf('#', caret - 1);
+  // Only the run of non-blank characters before the caret can hold the tag: a "#" further back
+  // has a blank between it and the caret, so its tag ends before the caret.
+  let start = -1;
+  for (let i = caret - 1; i >= 0 && !/\s/.test(text[i]); i -= 1) {
+    if (text[i] === '#') {
+      start = i;
+      break;
+    }
+  }
   if (start === -1) return null;
   if (start > 0 && !/\s/.test(text[start - 1])) return null;
   let end = start + 1;
