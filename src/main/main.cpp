@@ -8,7 +8,7 @@
 #include "main/entry.h"
 #include "shell/env_switches.h"
 #include "shell/gtk/automation_switch.h"
-#include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/gtk_start.h"
 #include "shell/plugins/deep-link/deep_link_plugin.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   platform.hand_over_links = quorvel::shell::plugins::deep_link::hand_over_links;
   platform.app_built = quorvel::shell::plugins::deep_link::receive_handed_over_links;
   platform.make_backend = [automation]() -> std::unique_ptr<quorvel::shell::Backend> {
-    auto backend = gtk::GtkBackend::create(gtk::GtkBackendOptions{automation, {}});
+    auto backend = gtk::make_gtk_backend(gtk::GtkBackendOptions{automation, {}});
     if (!backend) {
       std::fprintf(stderr, "quorvel: %s\n", backend.error().c_str());
       std::exit(1);

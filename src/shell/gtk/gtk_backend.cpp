@@ -77,6 +77,11 @@ Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOptions options
   return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
 }
 
+Result<std::unique_ptr<Backend>> make_gtk_backend(GtkBackendOptions options) {
+  ASSIGN_OR_RETURN(auto backend, GtkBackend::create(std::move(options)));
+  return std::unique_ptr<Backend>(std::move(backend));
+}
+
 GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options)) {}
 
 GtkBackend::~GtkBackend() {

@@ -12,20 +12,11 @@
 #include "shell/backend.h"
 #include "shell/gtk/desktop_notifier.h"
 #include "shell/gtk/global_hotkeys.h"
+#include "shell/gtk/gtk_start.h"
 #include "shell/gtk/web_engine.h"
 #include "shell/gtk/web_window.h"
 
 namespace quorvel::shell::gtk {
-
-struct GtkBackendOptions {
-  // Let WebKitWebDriver drive the app. Whole-app tests only (see automation_switch.h).
-  bool automation = false;
-  // Extra document-start scripts for our pages, after the plug-ins' (start-up benchmark).
-  std::vector<std::string> page_scripts;
-};
-
-// Opens the display (once per process; again is a no-op). The error says there is none.
-Result<void> open_display();
 
 class GtkBackend : public Backend {
  public:
