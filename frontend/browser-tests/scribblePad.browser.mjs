@@ -671,3 +671,60 @@ describe('table editing', () => {
     await page.close();
   });
 });
+
+describe('pages', () => {
+  it('a page made with Ctrl+N and left empty is removed when another page opens', async () => {
+    const { page, field } = await openPad({
+      pages: [
+        { id: 'inbox', title: 'Inbox', text: 'inbox text' },
+        { id: 'notes', title: 'Notes', text: 'notes text' },
+      ],
+    });
+    await page.keyboard.press('Control+n');
+    await page.waitForFunction(() => document.querySelector('.scribble__textarea').value === '');
+    assert.equal((await page.locator('.scribble__title-text').textContent()).trim(), 'Untitled');
+    assert.equal(Object.keys(await savedPages(page)).length, 3);
+    await page.keyboard.press('Control+BracketRight');
+    await page.waitForFunction(() => document.querySelector('.scribble__textarea').value !== '');
+    await page.waitForFunction(() => {
+      const entry = JSON.parse(localStorage.getItem('quorvel:scribble.json') ?? '{}');
+      return entry.content && JSON.parse(entry.content).pages.length === 2;
+    });
+    assert.notEqual(await field.inputValue(), '');
+    await page.close();
+  });
+
+  it('renames to "Untitled" when blank, refuses to delete the last page, and searches', async () => {
+    const { page } = await openPad({ pages: [{ id: 'inbox', title: 'Inbox', text: 'buy milk' }] });
+    await page.getByRole('button', { name: 'Rename note' }).click();
+    const rename = page.locator('.scribble__title-input');
+    await rename.waitFor();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(
+      () => document.querySelector('.scribble__title-text')?.textContent.trim() === 'Untitled',
+    );
+
+    await page.locator('.scribble__title-button').click();
+    const sheet = page.getByRole('dialog', { name: 'Scribble pages' });
+    await sheet.waitFor();
+    await sheet.getByRole('button', { name: 'Delete note', exact: true }).click();
+    await page.getByText('Cannot delete last page').waitFor();
+    assert.equal(await page.locator('.scribble__sheet-row').count(), 1);
+
+    await page.getByPlaceholder('Search notes...').click();
+    await page.keyboard.type('<b>zebra</b>');
+    await page.getByText('No results found').waitFor();
+    assert.ok(
+      (await page
+        .getByText('No results for "<b>zebra</b>". Press Esc to clear search.')
+        .count()) === 1,
+    );
+    await page.keyboard.press('Escape');
+    await page.locator('.scribble__sheet-row').waitFor();
+    await page.keyboard.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    await page.close();
+  });
+});
