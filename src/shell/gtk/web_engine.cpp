@@ -63,14 +63,13 @@ void WebEngine::serve(WebKitURISchemeRequest* request, gpointer self) {
 void WebEngine::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                       gpointer self) {
   auto* engine = static_cast<WebEngine*>(self);
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, engine->automation_name_.c_str());
   unsigned major = 0, minor = 0, micro = 0;
   std::sscanf(engine->automation_version_.c_str(), "%u.%u.%u", &major, &minor, &micro);
   webkit_application_info_set_version(info, static_cast<guint64>(major),
                                       static_cast<guint64>(minor), static_cast<guint64>(micro));
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(&WebEngine::on_create_web_view), self);
 }
 

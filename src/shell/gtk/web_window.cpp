@@ -87,11 +87,10 @@ WebWindow::WebWindow(WebEngine& engine, WindowDefinition definition, WindowExtra
   const std::string allow = std::string(kAssetOrigin) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
   auto add_script = [&](const std::string& source) {
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
   };
   add_script(internals_script(definition_.label));
   for (const auto& extra : extras_.page_scripts) add_script(extra);
