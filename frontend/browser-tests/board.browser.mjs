@@ -426,19 +426,28 @@ describe('tour', () => {
     );
     await toast(page, 'Nice \u2014 you\u2019ve learned the Ink workflow.');
 
-    // Step 3: scribble; a promotion from anywhere moves on and shows the new task.
-    await coach(page, 'Open Scribble').waitFor();
-    const created = await page.evaluate(() =>
-      window.__QUORVEL_TASK_STORE__.currentTasks().find((t) => t.title === 'Go for a walk at'),
+    // Step 3: a scribble line promoted with Ctrl+Enter; back on Tasks, its card has the focus.
+    // The funnel back to all inks, so the new task will be in view.
+    await page.locator('[data-onboarding="ink-filter"]').click();
+    await card(page, 'Plan today in Quorvel').waitFor();
+    await coach(page, 'Open Scribble').getByRole('button', { name: 'Open Scribble' }).click();
+    await coach(page, 'Jot a quick line').waitFor();
+    await page.waitForFunction(() =>
+      document.activeElement?.classList.contains('scribble__textarea'),
     );
-    await page.evaluate(
-      (taskId) =>
-        window.dispatchEvent(
-          new CustomEvent('quorvel-task-promoted', { detail: { taskId, method: 'keyboard' } }),
-        ),
-      created.id,
-    );
+    await page.keyboard.type('Stretch for five minutes');
+    // Once the line is on the page, placing the caret on it makes it promotable.
+    await coach(page, 'Select what becomes a task').waitFor();
+    await page.keyboard.press('Home');
+    await page.keyboard.press('End');
+    await coach(page, 'Promote to Tasks').waitFor();
+    await page.keyboard.press('Control+Enter');
     await toast(page, 'Nice \u2014 Scribble can become tasks instantly.');
+    await page.waitForFunction(
+      () =>
+        document.activeElement?.matches('.task-card[data-task-id]') &&
+        document.activeElement.textContent.includes('Stretch for five minutes'),
+    );
 
     // Step 4: make it yours.
     await coach(page, 'Pin Quorvel (sticky mode)').waitFor();
