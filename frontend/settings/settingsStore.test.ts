@@ -133,11 +133,20 @@ describe('loadSettings', () => {
       { reminderSchedule: 'single' },
     ],
     ['glass', (m) => m.settings.setAppTheme('glass'), { theme: 'dark' }],
+    ['a palette of 3 inks', (m) => m.settings.setInkPaletteCount(3), { inkPaletteCount: 4 }],
+    ['a palette of 7.5 inks', (m) => m.settings.setInkPaletteCount(7.5), { inkPaletteCount: 8 }],
+    ['a palette of 12 inks', (m) => m.settings.setInkPaletteCount(12), { inkPaletteCount: 8 }],
   ])('setting %s', async (_name, change, expected) => {
     const module = await freshStore();
     await module.startSettings();
     change(module);
     expect(get(module.settings)).toMatchObject(expected);
+  });
+
+  it("sizes the palette with the ink module's own clamp", async () => {
+    const module = await freshStore();
+    const inks = await import('$ink/inks');
+    expect(module.clampInkPaletteCount).toBe(inks.clampInkPaletteCount);
   });
 
   it.each([

@@ -6,6 +6,7 @@ import { openStore, type KeyValueStore } from '$shell/storeAdapter';
 import { isShellRuntime, loadAutostartPlugin, tryInvokeCommand } from '$shell/shellBridge';
 import { readBuildVariable } from '$sync/buildVariables';
 import { auth, type AuthState } from '$sync/auth';
+import { clampInkPaletteCount } from '$ink/inks';
 import {
   fetchRemoteSettings,
   subscribeToRemoteSettings,
@@ -23,8 +24,8 @@ export const ACCENT_COLORS = [
   'rose',
   'teal',
 ] as const;
-export const MIN_INK_PALETTE_COUNT = 4;
-export const MAX_INK_PALETTE_COUNT = 8;
+// The palette size has one home, beside the inks it counts.
+export { clampInkPaletteCount, MAX_INK_PALETTE_COUNT, MIN_INK_PALETTE_COUNT } from '$ink/inks';
 export const SETTINGS_SCHEMA_VERSION = 5;
 export const SETTINGS_FILE = 'settings.json';
 const SETTINGS_KEY = 'settings';
@@ -100,11 +101,6 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 /** Rounds halves upward. */
 function roundHalfUp(value: number): number {
   return Math.floor(value + 0.5);
-}
-
-export function clampInkPaletteCount(value: unknown): number {
-  if (typeof value !== 'number' || !Number.isFinite(value)) return MIN_INK_PALETTE_COUNT;
-  return Math.min(MAX_INK_PALETTE_COUNT, Math.max(MIN_INK_PALETTE_COUNT, roundHalfUp(value)));
 }
 
 function clampRepeatInterval(value: number): number {
