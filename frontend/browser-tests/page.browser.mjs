@@ -1,6 +1,7 @@
 // The built page in Debian's chromium, served like the shell serves its asset table.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -98,6 +99,35 @@ describe('the page in a plain browser', () => {
       'false',
     );
     assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('fetches no hosted-backend client library in a build without the hosted backend', async () => {
+    const marker = /supabase-js|realtime-js|postgrest-js/;
+    // The library is in the build (so the marker would find it), only not on the start path.
+    const built = await readdir(join(pageDir, '_app'), { recursive: true });
+    const scripts = built.filter((name) => name.endsWith('.js'));
+    const withLibrary = [];
+    for (const name of scripts) {
+      if (marker.test(await readFile(join(pageDir, '_app', name), 'utf8'))) withLibrary.push(name);
+    }
+    assert.ok(withLibrary.length > 0, 'the build holds no client library to look for');
+
+    const page = await context.newPage();
+    const loaded = [];
+    page.on('response', (response) => {
+      if (response.url().endsWith('.js')) loaded.push(response);
+    });
+    await page.goto(server.url + '/');
+    await page.getByRole('navigation', { name: 'Workspace view' }).waitFor();
+    await page.locator('.task-list').waitFor();
+    await page.waitForLoadState('networkidle');
+    assert.ok(loaded.length > 0);
+    const carrying = [];
+    for (const response of loaded) {
+      if (marker.test(await response.text())) carrying.push(response.url());
+    }
+    assert.deepEqual(carrying, []);
     await page.close();
   });
 

@@ -244,7 +244,7 @@ export async function initialiseAuth(): Promise<void> {
   initialised = true;
   logAuthStep('initialise start');
   try {
-    const client = getSupabaseClient();
+    const client = await getSupabaseClient();
     const { data, error } = await client.auth.getSession();
     if (error) {
       logAuthStep(`initialise error ${error.message}`);
@@ -299,7 +299,7 @@ function withState(address: string, value: string): string {
 }
 
 async function signInWithPassword(email: string, password: string): Promise<void> {
-  const client = getSupabaseClient();
+  const client = await getSupabaseClient();
   state.update((current) => ({ ...current, status: 'loading', error: null }));
   logAuthStep(`signIn loading for ${maskEmail(email)}`);
   const { data, error } = await client.auth.signInWithPassword({ email, password });
@@ -319,7 +319,7 @@ async function signInWithPassword(email: string, password: string): Promise<void
 }
 
 async function signUpWithPassword(email: string, password: string) {
-  const client = getSupabaseClient();
+  const client = await getSupabaseClient();
   state.update((current) => ({ ...current, status: 'loading', error: null }));
   logAuthStep(`signUp loading for ${maskEmail(email)}`);
   const redirect = resolveEmailRedirect();
@@ -354,7 +354,7 @@ async function signUpWithPassword(email: string, password: string) {
 
 async function signOut(): Promise<void> {
   try {
-    const client = getSupabaseClient();
+    const client = await getSupabaseClient();
     await client.auth.signOut();
   } catch {
     // The client's own failure is not looked at: locally the user is signed out either way.
@@ -368,7 +368,7 @@ function getAccessToken(): string | null {
 }
 
 export async function deleteRemoteAccount(): Promise<void> {
-  const client = getSupabaseClient();
+  const client = await getSupabaseClient();
   const token = getAccessToken();
   const { data, error } = await client.functions.invoke('delete-account', {
     headers: token ? { Authorization: `Bearer ${token}` } : {},
@@ -383,7 +383,7 @@ export async function deleteRemoteAccount(): Promise<void> {
 }
 
 async function deleteAccount(): Promise<void> {
-  const client = getSupabaseClient();
+  const client = await getSupabaseClient();
   logAuthStep('deleteAccount start');
   try {
     const { data } = await client.auth.getUser();

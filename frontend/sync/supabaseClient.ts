@@ -1,5 +1,7 @@
 // The page's one client of the hosted backend and where it keeps its session ("auth.json").
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+// The client library is loaded only when a client is first asked for, so a build without the
+// hosted backend never fetches or parses it.
+import type { SupabaseClient } from '@supabase/supabase-js';
 import { openStore, type KeyValueStore } from '$shell/storeAdapter';
 import { readBuildVariable } from './buildVariables';
 
@@ -8,6 +10,7 @@ export const NO_SESSION_MESSAGE = 'No active Supabase session';
 export const AUTH_STORE_FILE = 'auth.json';
 
 let client: SupabaseClient | null = null;
+let creating: Promise<SupabaseClient> | null = null;
 let authStore: Promise<KeyValueStore> | null = null;
 
 function openAuthStore(): Promise<KeyValueStore> {
@@ -43,20 +46,34 @@ export function isSupabaseConfigured(): boolean {
   );
 }
 
-export function getSupabaseClient(): SupabaseClient {
+export async function getSupabaseClient(): Promise<SupabaseClient> {
   if (client) return client;
   const url = readBuildVariable('SUPABASE_URL');
   const key = readBuildVariable('SUPABASE_ANON_KEY');
   if (!url || !key) throw new Error(NOT_CONFIGURED_MESSAGE);
-  client = createClient(url.trim(), key.trim(), {
-    auth: {
-      storage: authSessionStorage,
-      autoRefreshToken: true,
-      persistSession: true,
-      detectSessionInUrl: false,
-      flowType: 'pkce',
-    },
+  creating ??= import('@supabase/supabase-js').then(({ createClient }) => {
+    client = createClient(url.trim(), key.trim(), {
+      auth: {
+        storage: authSessionStorage,
+        autoRefreshToken: true,
+        persistSession: true,
+        detectSessionInUrl: false,
+        flowType: 'pkce',
+      },
+    });
+    return client;
   });
+  try {
+    return await creating;
+  } catch (error) {
+    // A failed load (the chunk could not be fetched) is tried again by the next caller.
+    creating = null;
+    throw error;
+  }
+}
+
+/** The client when one was made already; code that only tidies up needs no new one. */
+export function existingSupabaseClient(): SupabaseClient | null {
   return client;
 }
 
@@ -67,7 +84,7 @@ export interface SupabaseSession {
 
 /** The client and the signed-in user's id; every user-scoped remote call runs this first. */
 export async function requireSupabaseSession(): Promise<SupabaseSession> {
-  const supabase = getSupabaseClient();
+  const supabase = await getSupabaseClient();
   const { data, error } = await supabase.auth.getSession();
   if (error) throw new Error(`Failed to read Supabase session: ${error.message}`);
   const userId = data.session?.user?.id;
@@ -78,5 +95,6 @@ export async function requireSupabaseSession(): Promise<SupabaseSession> {
 /** Forgets the client (tests that switch between configured and unconfigured builds). */
 export function resetSupabaseClient(): void {
   client = null;
+  creating = null;
   authStore = null;
 }

@@ -1,6 +1,7 @@
 // The remote table `scribbles`: one row per user holding the serialised scribble workspace.
-import type { RealtimeChannel, SupabaseClient } from '@supabase/supabase-js';
+import type { RealtimeChannel } from '@supabase/supabase-js';
 import { requireSupabaseSession } from './supabaseClient';
+import { createUserChannels, userRowChannel } from './userChannels';
 import { RemoteCallError } from './syncErrors';
 
 const TABLE = 'scribbles';
@@ -10,7 +11,7 @@ export interface RemoteScribble {
   updatedAt: string;
 }
 
-const channels = new Map<string, RealtimeChannel>();
+const channels = createUserChannels<{ channel: RealtimeChannel }>();
 
 /**
  * A missing content reads as empty and a missing time as now; a content that is not text or a
@@ -58,60 +59,32 @@ export async function upsertRemoteScribble(content: string, updatedAt: string): 
   }
 }
 
-/** Channels already left; a second leave would end a newer join of the same topic. */
-const left = new WeakSet<RealtimeChannel>();
-
-async function forget(
-  client: SupabaseClient,
-  userId: string,
-  channel: RealtimeChannel,
-): Promise<void> {
-  if (left.has(channel)) return;
-  left.add(channel);
-  if (channels.get(userId) === channel) channels.delete(userId);
-  await client.removeChannel(channel);
-}
-
-/** Subscriptions run one after another, so that two never open the same topic at once. */
-let subscribing: Promise<unknown> = Promise.resolve();
-function oneAtATime<T>(step: () => Promise<T>): Promise<T> {
-  const run = subscribing.then(step, step);
-  subscribing = run.catch(() => undefined);
-  return run;
-}
-
 async function subscribeToRemoteScribbleNow(
   callback: (value: RemoteScribble | null) => void,
 ): Promise<() => void> {
   const { client, userId } = await requireSupabaseSession();
   const held = channels.get(userId);
-  if (held) await forget(client, userId, held);
-  const channel = client
-    .channel(`scribbles:${userId}`)
-    .on(
-      'postgres_changes',
-      { event: '*', schema: 'public', table: TABLE, filter: `user_id=eq.${userId}` },
-      (change) => {
-        if (change.eventType === 'DELETE') {
-          callback(null);
-          return;
-        }
-        const row = change.new as Record<string, unknown> | undefined;
-        if (row && typeof row === 'object' && Object.keys(row).length > 0) {
-          const value = toRemoteScribble(row);
-          if (value) callback(value);
-        }
-      },
-    );
+  if (held) await channels.forget(client, userId, held.channel);
+  const channel = userRowChannel(client, TABLE, userId, (change) => {
+    if (change.eventType === 'DELETE') {
+      callback(null);
+      return;
+    }
+    const row = change.new as Record<string, unknown> | undefined;
+    if (row && typeof row === 'object' && Object.keys(row).length > 0) {
+      const value = toRemoteScribble(row);
+      if (value) callback(value);
+    }
+  });
   channel.subscribe();
-  channels.set(userId, channel);
-  return () => void forget(client, userId, channel);
+  channels.hold(userId, { channel });
+  return () => void channels.forget(client, userId, channel);
 }
 
 export function subscribeToRemoteScribble(
   callback: (value: RemoteScribble | null) => void,
 ): Promise<() => void> {
-  return oneAtATime(() => subscribeToRemoteScribbleNow(callback));
+  return channels.oneAtATime(() => subscribeToRemoteScribbleNow(callback));
 }
 
 export const supabaseScribbleAdapter = {

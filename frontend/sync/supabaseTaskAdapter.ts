@@ -2,7 +2,8 @@
 // tell each other that the list changed.
 import type { RealtimeChannel, SupabaseClient } from '@supabase/supabase-js';
 import type { ClientTask, TaskChange } from '$tasks/types';
-import { getSupabaseClient, requireSupabaseSession } from './supabaseClient';
+import { existingSupabaseClient, requireSupabaseSession } from './supabaseClient';
+import { createUserChannels } from './userChannels';
 import {
   RemoteCallError,
   formatSupabaseError,
@@ -33,7 +34,7 @@ export interface TaskBroadcastPayload {
 
 /** Whether the table has the recurrence and ink columns; unknown until a call tells. */
 let remoteColumnsAvailable: boolean | null = null;
-const channels = new Map<string, { channel: RealtimeChannel; ready: Promise<void> }>();
+const channels = createUserChannels<{ channel: RealtimeChannel; ready: Promise<void> }>();
 const debugAtLoad = isRealtimeDebugEnabled();
 
 function randomSourceId(): string {
@@ -240,33 +241,11 @@ function openTaskChannel(client: SupabaseClient, userId: string): RealtimeChanne
   return client.channel(`tasks:${userId}`, { config: { broadcast: { self: false } } });
 }
 
-/** Channels already left; a second leave would end a newer join of the same topic. */
-const left = new WeakSet<RealtimeChannel>();
-
-async function forget(
-  client: SupabaseClient,
-  userId: string,
-  channel: RealtimeChannel,
-): Promise<void> {
-  if (left.has(channel)) return;
-  left.add(channel);
-  if (channels.get(userId)?.channel === channel) channels.delete(userId);
-  await client.removeChannel(channel);
-}
-
 /**
  * Hears the other pages of this user. A broadcast only says that something changed: its
  * content is never applied, the subscriber re-reads the list instead. Anyone signed in may
  * send on a public topic, so the payload is not trusted.
  */
-/** Subscriptions run one after another, so that two never open the same topic at once. */
-let subscribing: Promise<unknown> = Promise.resolve();
-function oneAtATime<T>(step: () => Promise<T>): Promise<T> {
-  const run = subscribing.then(step, step);
-  subscribing = run.catch(() => undefined);
-  return run;
-}
-
 async function subscribeToTaskChangesNow(
   callback: (change: TaskChange) => void,
 ): Promise<() => void> {
@@ -274,7 +253,7 @@ async function subscribeToTaskChangesNow(
   const held = channels.get(userId);
   if (held) {
     debugRealtime(TAG, 'detaching existing channel', held.channel.topic);
-    await forget(client, userId, held.channel);
+    await channels.forget(client, userId, held.channel);
   }
   debugRealtime(TAG, 'subscribing to channel', `tasks:${userId}`);
   const channel = openTaskChannel(client, userId);
@@ -285,14 +264,14 @@ async function subscribeToTaskChangesNow(
     callback({ type: 'REFRESH', reason: 'broadcast' });
   });
   const ready = waitForChannelJoin(channel);
-  channels.set(userId, { channel, ready });
+  channels.hold(userId, { channel, ready });
   try {
     await ready;
   } catch (error) {
-    await forget(client, userId, channel);
+    await channels.forget(client, userId, channel);
     throw error;
   }
-  return () => void forget(client, userId, channel);
+  return () => void channels.forget(client, userId, channel);
 }
 
 export async function broadcastTaskChange(change: TaskChange): Promise<void> {
@@ -308,7 +287,7 @@ export async function broadcastTaskChange(change: TaskChange): Promise<void> {
   if (!held) {
     const channel = openTaskChannel(client, userId);
     held = { channel, ready: waitForChannelJoin(channel) };
-    channels.set(userId, held);
+    channels.hold(userId, held);
   }
   await held.ready;
   const payload: TaskBroadcastPayload = {
@@ -323,20 +302,13 @@ export async function broadcastTaskChange(change: TaskChange): Promise<void> {
 
 /** Leaves every held channel (sign-out, account deletion). */
 export function leaveTaskChannels(): void {
-  let client: SupabaseClient;
-  try {
-    client = getSupabaseClient();
-  } catch {
-    channels.clear();
-    return;
-  }
-  for (const [userId, held] of [...channels]) void forget(client, userId, held.channel);
+  channels.leaveAll(existingSupabaseClient());
 }
 
 export function subscribeToTaskChanges(
   callback: (change: TaskChange) => void,
 ): Promise<() => void> {
-  return oneAtATime(() => subscribeToTaskChangesNow(callback));
+  return channels.oneAtATime(() => subscribeToTaskChangesNow(callback));
 }
 
 export const supabaseTaskAdapter = {

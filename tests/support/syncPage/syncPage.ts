@@ -76,7 +76,7 @@ async function listen(): Promise<void> {
 
 async function signIn(email: string, password: string): Promise<string> {
   await auth.signInWithPassword(email, password);
-  const { data } = await getSupabaseClient().auth.getSession();
+  const { data } = await (await getSupabaseClient()).auth.getSession();
   return data.session!.access_token;
 }
 
