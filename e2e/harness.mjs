@@ -3,7 +3,7 @@
 // e2e/*.test.mjs file becomes one ctest entry (e2e/CMakeLists.txt) run under
 // xvfb-run -a dbus-run-session; the update test goes in e2e/update.test.mjs the same way (pass
 // env: { QUORVEL_DISABLE_UPDATER: '0' } to startApp to keep the updater on).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -284,4 +284,45 @@ export async function answerFirstRun(driver, timeoutMs = 15000) {
       `"${label}" stayed on screen`,
     );
   }
+}
+
+/** Whether a name has an owner on the session bus of `env`. */
+export function busOwns(name, env) {
+  const reply = execFileSync(
+    'gdbus',
+    [
+      'call',
+      '--session',
+      '--dest',
+      'org.freedesktop.DBus',
+      '--object-path',
+      '/org/freedesktop/DBus',
+      '--method',
+      'org.freedesktop.DBus.NameHasOwner',
+      name,
+    ],
+    { env, encoding: 'utf8' },
+  );
+  return reply.includes('true');
+}
+
+/**
+ * gnome-keyring-daemon on the test's bus, its keyrings in the home, unlocked: the desktop's
+ * Secret Service, as a signed-in user has it. Answers the daemon's process; kill it at the end.
+ */
+export async function startKeyring(home) {
+  const runtime = join(home.root, 'runtime');
+  mkdirSync(runtime, { mode: 0o700, recursive: true });
+  const env = { ...process.env, XDG_DATA_HOME: home.env.XDG_DATA_HOME, XDG_RUNTIME_DIR: runtime };
+  const daemon = spawn(
+    'gnome-keyring-daemon',
+    ['--foreground', '--replace', '--unlock', '--components=secrets'],
+    { env, stdio: ['pipe', 'ignore', 'ignore'] },
+  );
+  daemon.stdin.end('e2e-keyring-password');
+  if (!(await pollUntil(() => busOwns('org.freedesktop.secrets', env), 10000))) {
+    daemon.kill('SIGTERM');
+    throw new Error('the keyring did not take the Secret Service name');
+  }
+  return daemon;
 }

@@ -2,11 +2,11 @@
 // test's bus) its values are sealed and come back after a restart; without one the save
 // fails, the value lives for this run only and nothing reaches the disk in clear.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { makeHome, pollUntil, withApp } from './harness.mjs';
+import { makeHome, pollUntil, startKeyring, withApp } from './harness.mjs';
 
 const TOKEN = 'e2e-access-token-5f2c9a';
 
@@ -40,40 +40,6 @@ function assertNoClearToken(home) {
   for (const file of filesUnder(home.dataDir)) {
     assert.ok(!readFileSync(file).includes(TOKEN), `${file} holds the token in clear`);
   }
-}
-
-function busOwns(name, env) {
-  const reply = execFileSync(
-    'gdbus',
-    [
-      'call',
-      '--session',
-      '--dest',
-      'org.freedesktop.DBus',
-      '--object-path',
-      '/org/freedesktop/DBus',
-      '--method',
-      'org.freedesktop.DBus.NameHasOwner',
-      name,
-    ],
-    { env, encoding: 'utf8' },
-  );
-  return reply.includes('true');
-}
-
-/** gnome-keyring-daemon on the test's bus, its keyrings in the test's home, unlocked. */
-async function startKeyring(home) {
-  const runtime = join(home.root, 'runtime');
-  mkdirSync(runtime, { mode: 0o700, recursive: true });
-  const env = { ...process.env, XDG_DATA_HOME: home.env.XDG_DATA_HOME, XDG_RUNTIME_DIR: runtime };
-  const daemon = spawn(
-    'gnome-keyring-daemon',
-    ['--foreground', '--replace', '--unlock', '--components=secrets'],
-    { env, stdio: ['pipe', 'ignore', 'ignore'] },
-  );
-  daemon.stdin.end('e2e-keyring-password');
-  assert.ok(await pollUntil(() => busOwns('org.freedesktop.secrets', env), 10000));
-  return daemon;
 }
 
 /** A session bus of its own that can start no service, so no Secret Service is on it. */

@@ -87,6 +87,8 @@ function initialState() {
     users: new Map(),
     refreshTokens: new Map(),
     authCodes: new Map(),
+    /** Every token handed out, by user id (tests look for them where they must not be). */
+    issued: [],
     tables: { tasks: new Map(), scribbles: new Map(), user_settings: new Map() },
   };
 }
@@ -203,6 +205,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     );
     const refreshToken = randomBytes(16).toString('hex');
     state.refreshTokens.set(refreshToken, { userId: user.id, sessionId, revoked: false });
+    state.issued.push({ userId: user.id, accessToken, refreshToken });
     user.lastSignInAt = now();
     return {
       access_token: accessToken,
@@ -1105,6 +1108,14 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     /** A broadcast on a topic ("tasks:<user id>") as another page would send it. */
     broadcast(topic, event, payload) {
       deliverBroadcast(null, `realtime:${topic}`, event, payload);
+    },
+    /** The access and refresh tokens handed out to this address so far. */
+    issuedTokens(email) {
+      const user = userByEmail(email);
+      if (!user) return [];
+      return state.issued
+        .filter((entry) => entry.userId === user.id)
+        .flatMap((entry) => [entry.accessToken, entry.refreshToken]);
     },
     /** A session for a user, as a sign-in elsewhere would give. */
     sessionFor(email) {
