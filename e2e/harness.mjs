@@ -268,21 +268,18 @@ export async function answerFirstRun(driver, timeoutMs = 15000) {
     'const done = arguments[arguments.length - 1]; setTimeout(done, 300);',
   );
   for (const label of ['Keep working offline', 'Skip for now']) {
-    const buttons = await driver.findElements(
-      By.xpath(`//button[normalize-space(.)=${JSON.stringify(label)}]`),
-    );
-    if (buttons.length === 0) continue;
-    await buttons[0].click();
-    await driver.wait(
-      async () =>
-        (
-          await driver.findElements(
-            By.xpath(`//button[normalize-space(.)=${JSON.stringify(label)}]`),
-          )
-        ).length === 0,
-      5000,
-      `"${label}" stayed on screen`,
-    );
+    const locator = By.xpath(`//button[normalize-space(.)=${JSON.stringify(label)}]`);
+    const shown = async () => (await driver.findElements(locator)).length > 0;
+    // A click while the dialog still moves in can miss it on a loaded machine: click again.
+    for (let attempt = 0; (await shown()) && attempt < 4; attempt += 1) {
+      try {
+        await (await driver.findElement(locator)).click();
+      } catch {
+        // It went or moved meanwhile; look again.
+      }
+      await pollUntil(async () => !(await shown()), 5000);
+    }
+    if (await shown()) throw new Error(`"${label}" stayed on screen`);
   }
 }
 
