@@ -240,12 +240,19 @@ describe('inks', () => {
     const { page } = await openBoard();
     await addByComposer(page, 'Leave me plain');
     const dot = await centre(page.locator('[data-ink-id="ember"]'));
-    await page.mouse.move(dot.x, dot.y);
-    await page.mouse.down();
-    assert.equal(await page.locator('.ink-droplet--visible').count(), 1);
-    await page.mouse.up();
-    await page.clock.runFor(500);
-    assert.equal(await page.locator('.ink-droplet--visible').count(), 0);
+    // No frame between press and release: a frame the press asked for runs after the release.
+    // The clock belongs to the browser context, so it flows again for the tests after this one.
+    await page.clock.pauseAt(new Date(NOW.getTime() + 60_000));
+    try {
+      await page.mouse.move(dot.x, dot.y);
+      await page.mouse.down();
+      assert.equal(await page.locator('.ink-droplet--visible').count(), 1);
+      await page.mouse.up();
+      await page.clock.runFor(500);
+      assert.equal(await page.locator('.ink-droplet--visible').count(), 0);
+    } finally {
+      await page.clock.resume();
+    }
     assert.equal((await storedTasks(page))[0].ink, null);
     assert.deepEqual(await page.evaluate(() => window.__inkApplied), []);
     assert.equal(await page.locator('.ink-palette__funnel--active').count(), 0);

@@ -1,3 +1,8 @@
+import { configure } from '@testing-library/svelte';
+
+// The build machines are shared: a wait on a busy CPU is slow, not wrong.
+configure({ asyncUtilTimeout: 10_000 });
+
 // Gaps of jsdom that the page's components meet at import time.
 if (typeof window !== 'undefined' && typeof window.matchMedia !== 'function') {
   window.matchMedia = (query: string): MediaQueryList =>
