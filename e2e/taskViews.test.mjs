@@ -1,10 +1,12 @@
-// The task views in the real window: typing a task, its reminder pulse, and ink drags by
-// pointer inside the shell.
+// The task views in the real window: typing a task, its reminder pulse, ink drags by pointer
+// inside the shell, and a reorder by the platform's drag and drop with the real X pointer.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import {
   answerFirstRun,
+  appPid,
   invoke,
   makeHome as makeBareHome,
   pollUntil,
@@ -195,6 +197,93 @@ test("a card's ink dragged by pointer inks, filters and is removed in empty spac
         'ink not removed',
       );
       assert.equal((await inks())['Target card'], 'lagoon');
+    });
+  } finally {
+    home.remove();
+  }
+});
+
+/** The app window's top-left corner on the X screen. */
+function windowOrigin(home) {
+  const pid = appPid(home);
+  assert.ok(pid, 'the app is not running');
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], {
+    encoding: 'utf8',
+  })
+    .trim()
+    .split('\n')
+    .filter(Boolean);
+  assert.ok(ids.length > 0, 'no visible window of the app');
+  const shape = execFileSync('xdotool', ['getwindowgeometry', '--shell', ids[ids.length - 1]], {
+    encoding: 'utf8',
+  });
+  const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(shape)[1]);
+  return { x: value('X'), y: value('Y') };
+}
+
+/** Presses, moves in small steps and releases the real pointer, as a hand on a mouse does. */
+function dragWithThePointer(from, to) {
+  const steps = 12;
+  const args = ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1'];
+  for (let step = 1; step <= steps; step += 1) {
+    const x = Math.round(from.x + ((to.x - from.x) * step) / steps);
+    const y = Math.round(from.y + ((to.y - from.y) * step) / steps);
+    args.push('sleep', '0.05', 'mousemove', String(x), String(y));
+  }
+  args.push('sleep', '0.2', 'mousemove', String(to.x), String(to.y + 1), 'sleep', '0.2');
+  args.push('mouseup', '1');
+  execFileSync('xdotool', args);
+}
+
+async function noDateTitles(driver) {
+  return driver.executeScript(
+    `return [...document.querySelectorAll('[data-section="no-date"] .task-card__title')]
+       .map((title) => title.textContent.trim());`,
+  );
+}
+
+test("a new user reorders undated tasks with the platform's drag and drop", async () => {
+  const home = makeHome();
+  try {
+    await withApp(home, async (driver) => {
+      await waitForBoard(driver);
+      for (const title of ['Water plants', 'Call the bank', 'Pack lunch']) {
+        await typeTask(driver, title);
+      }
+      // The native store puts a new undated task first.
+      await driver.wait(async () => (await noDateTitles(driver)).length === 3, 5000);
+      assert.deepEqual(await noDateTitles(driver), ['Pack lunch', 'Call the bank', 'Water plants']);
+
+      // Grab the last card by its empty date row and drop it on the first card.
+      const origin = windowOrigin(home);
+      const row = await driver
+        .findElement(cardSelector('Water plants'))
+        .findElement(By.css('.task-card__date-row'))
+        .getRect();
+      const target = await driver.findElement(cardSelector('Pack lunch')).getRect();
+      dragWithThePointer(
+        { x: origin.x + Math.round(row.x + row.width - 6), y: origin.y + Math.round(row.y + 3) },
+        {
+          x: origin.x + Math.round(target.x + target.width / 2),
+          y: origin.y + Math.round(target.y + target.height / 2) - 8,
+        },
+      );
+      const moved = await pollUntil(
+        async () => (await noDateTitles(driver)).join() === 'Water plants,Pack lunch,Call the bank',
+        5000,
+      );
+      assert.ok(moved, `order after the drop: ${(await noDateTitles(driver)).join()}`);
+      const stored = (await nativeTasks(driver)).map((task) => [task.title, task.sort_order]);
+      assert.deepEqual(stored, [
+        ['Water plants', 0],
+        ['Pack lunch', 1],
+        ['Call the bank', 2],
+      ]);
+    });
+    await withApp(home, async (driver) => {
+      await waitForBoard(driver);
+      await driver.wait(async () => (await noDateTitles(driver)).length === 3, 5000);
+      assert.deepEqual(await noDateTitles(driver), ['Water plants', 'Pack lunch', 'Call the bank']);
     });
   } finally {
     home.remove();
