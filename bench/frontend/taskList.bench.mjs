@@ -1,6 +1,8 @@
 // Task list timing in chromium: first render of 1,000 and 10,000 tasks after load and one
 // completion toggle, each beside a floor of the same cards built with plain DOM calls in the
-// same page. Usage: node bench/frontend/taskList.bench.mjs [built page folder]
+// same page. The floor copies the rendered list (its elements, classes, attributes and texts,
+// so the same styles apply) and builds it again with createElement, setAttribute and append.
+// Render times run until the cards are styled and laid out, for the list and the floor alike. Usage: node bench/frontend/taskList.bench.mjs [built page folder]
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -11,6 +13,7 @@ const pageDir = resolve(process.argv[2] ?? process.env.QUORVEL_FRONTEND_OUT ?? '
 const RUNS = Number(process.env.QUORVEL_BENCH_RUNS ?? 7);
 const TOGGLES = Number(process.env.QUORVEL_BENCH_TOGGLES ?? 15);
 const COMPLETION_WAIT_MS = 180;
+const COUNTS = (process.env.QUORVEL_BENCH_COUNTS ?? '1000,10000').split(',').map(Number);
 
 function makeTasks(count) {
   const now = Date.now();
@@ -50,7 +53,10 @@ async function loadTime(context, url, tasks) {
               : document.querySelectorAll('.task-card').length >= expected;
           if (ready) {
             observer.disconnect();
-            done(performance.now());
+            const inDocument = performance.now();
+            // Styled and laid out, as the next frame needs them.
+            document.body.getBoundingClientRect();
+            done({ inDocument, shown: performance.now() });
           }
         };
         const observer = new MutationObserver(check);
@@ -64,44 +70,57 @@ async function loadTime(context, url, tasks) {
   return { page, time };
 }
 
-/** The same cards built with plain DOM calls, into a detached list then attached. */
-async function floorTime(page, count) {
-  return page.evaluate((count) => {
+/** The rendered list built again with plain DOM calls, timed until it is laid out. */
+async function floorTime(page) {
+  return page.evaluate(async () => {
+    const list = document.querySelector('.task-list');
+    const recipeOf = (node) => {
+      if (node.nodeType === Node.TEXT_NODE) return node.data;
+      if (node.nodeType !== Node.ELEMENT_NODE) return null;
+      return {
+        tag: node.localName,
+        ns: node.namespaceURI,
+        attributes: [...node.attributes].map((a) => [a.name, a.value]),
+        children: [...node.childNodes].map(recipeOf).filter((child) => child !== null),
+      };
+    };
+    const recipe = recipeOf(list);
+    const html = 'http://www.w3.org/1999/xhtml';
+    const build = (part) => {
+      if (typeof part === 'string') return document.createTextNode(part);
+      const element =
+        part.ns === html
+          ? document.createElement(part.tag)
+          : document.createElementNS(part.ns, part.tag);
+      for (const [name, value] of part.attributes) element.setAttribute(name, value);
+      for (const child of part.children) element.append(build(child));
+      return element;
+    };
+    list.style.display = 'none';
+    document.body.getBoundingClientRect();
     const start = performance.now();
-    const root = document.createElement('section');
-    for (let index = 0; index < count; index += 1) {
-      const card = document.createElement('article');
-      card.className = 'task-card';
-      card.setAttribute('data-task-id', String(index));
-      const box = document.createElement('button');
-      box.className = 'task-card__checkbox';
-      const title = document.createElement('h3');
-      title.textContent = `Task number ${index}`;
-      const meta = document.createElement('button');
-      meta.className = 'task-card__date-button';
-      meta.textContent = 'Tomorrow · 09:00';
-      const ink = document.createElement('button');
-      ink.className = 'task-card__ink-indicator';
-      card.append(box, title, meta, ink);
-      root.append(card);
-    }
-    document.body.append(root);
-    root.getBoundingClientRect();
-    const elapsed = performance.now() - start;
-    root.remove();
-    return elapsed;
-  }, count);
+    const copy = build(recipe);
+    list.after(copy);
+    const inDocument = performance.now() - start;
+    document.body.getBoundingClientRect();
+    const shown = performance.now() - start;
+    copy.remove();
+    list.style.display = '';
+    document.body.getBoundingClientRect();
+    return { inDocument, shown };
+  });
 }
 
 /** Click to checked box, and click to the card under "Completed" minus the 180 ms wait. */
 async function toggleTimes(page, index) {
   return page.evaluate(
     async ({ index, wait }) => {
+      // A repeating task comes back open with its next date instead of moving: leave those out.
       const cards = [
         ...document.querySelectorAll(
           '[data-section="no-date"] .task-card, [data-section="upcoming"] .task-card',
         ),
-      ];
+      ].filter((card) => !card.querySelector('.task-card__repeat-icon'));
       const card = cards[index % cards.length];
       const id = card.getAttribute('data-task-id');
       const box = card.querySelector('.task-card__checkbox');
@@ -128,23 +147,26 @@ async function toggleTimes(page, index) {
   );
 }
 
-async function floorToggle(page) {
-  return page.evaluate(() => {
-    const from = document.createElement('div');
-    const to = document.createElement('div');
-    const card = document.createElement('article');
-    card.innerHTML = '<button class="task-card__checkbox"></button><h3>x</h3>';
-    from.append(card);
-    document.body.append(from, to);
+/** What the DOM does for one toggle, with plain DOM calls: check the box, move the card. */
+async function floorToggle(page, index) {
+  return page.evaluate((index) => {
+    const items = [
+      ...document.querySelectorAll(
+        '[data-section="no-date"] .task-list__item, [data-section="upcoming"] .task-list__item',
+      ),
+    ];
+    const item = items[index % items.length];
+    const home = item.parentElement;
+    const after = item.nextSibling;
+    const completed = document.querySelector('[data-section="completed"] [role="list"]');
     const start = performance.now();
-    card.firstElementChild.classList.add('task-card__checkbox--checked');
-    to.append(card);
-    to.getBoundingClientRect();
+    item.querySelector('.task-card__checkbox').classList.add('task-card__checkbox--checked');
+    completed.prepend(item);
     const elapsed = performance.now() - start;
-    from.remove();
-    to.remove();
+    item.querySelector('.task-card__checkbox').classList.remove('task-card__checkbox--checked');
+    home.insertBefore(item, after);
     return elapsed;
-  });
+  }, index);
 }
 
 const server = await startStaticServer(pageDir);
@@ -159,27 +181,41 @@ const context = await chromium.launchPersistentContext(profile, {
 await context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
 try {
   const baseline = [];
+  const baselineShown = [];
   for (let run = 0; run < RUNS; run += 1) {
     const { page, time } = await loadTime(context, server.url + '/', []);
-    baseline.push(time);
+    baseline.push(time.inDocument);
+    baselineShown.push(time.shown);
     await page.close();
   }
-  console.log(`empty list after load: ${fmt(baseline)}`);
+  console.log(
+    `empty list after load: in document ${fmt(baseline)}; laid out ${fmt(baselineShown)}`,
+  );
   const base = percentile(baseline, 50);
-  for (const count of [1000, 10000]) {
+  const baseShown = percentile(baselineShown, 50);
+  for (const count of COUNTS) {
     const tasks = makeTasks(count);
     const render = [];
+    const renderShown = [];
     const floor = [];
+    const floorShown = [];
     let lastPage = null;
     for (let run = 0; run < Math.max(3, Math.round(RUNS / (count / 1000))); run += 1) {
       const { page, time } = await loadTime(context, server.url + '/', tasks);
-      render.push(time - base);
-      floor.push(await floorTime(page, count));
+      render.push(time.inDocument - base);
+      renderShown.push(time.shown - baseShown);
+      const built = await floorTime(page);
+      floor.push(built.inDocument);
+      floorShown.push(built.shown);
       if (lastPage) await lastPage.close();
       lastPage = page;
     }
+    const ratio = (a, b) => (percentile(a, 50) / percentile(b, 50)).toFixed(2);
     console.log(
-      `${count} tasks, first render after load (minus the empty page): ${fmt(render)}; plain DOM floor ${fmt(floor)}; ratio p50 ${(percentile(render, 50) / percentile(floor, 50)).toFixed(2)}`,
+      `${count} tasks, first render after load (minus the empty page), laid out: ${fmt(renderShown)}; plain DOM floor ${fmt(floorShown)}; ratio p50 ${ratio(renderShown, floorShown)} (goal for 1000: 3)`,
+    );
+    console.log(
+      `${count} tasks, first render, cards in the document: ${fmt(render)}; plain DOM floor ${fmt(floor)}; ratio p50 ${ratio(render, floor)}`,
     );
     const checked = [];
     const moved = [];
@@ -188,10 +224,10 @@ try {
       const result = await toggleTimes(lastPage, index * 3);
       checked.push(result.checked);
       moved.push(result.moved);
-      toggleFloor.push(await floorToggle(lastPage));
+      toggleFloor.push(await floorToggle(lastPage, index * 3 + 1));
     }
     console.log(
-      `${count} tasks, toggle click to checked box: ${fmt(checked)}; click to card under "Completed" (180 ms wait not counted): ${fmt(moved)}; plain DOM floor ${fmt(toggleFloor)}`,
+      `${count} tasks, toggle click to checked box: ${fmt(checked)}; click to card under "Completed" (180 ms wait not counted): ${fmt(moved)} (goal for 1000: 16); plain DOM floor ${fmt(toggleFloor)}`,
     );
     await lastPage.close();
   }

@@ -174,17 +174,41 @@ export function clearActiveInkDrag(): void {
   publishInkDragState();
 }
 
+// Every subscriber hangs off one window listener: a list subscribes once per card.
+const dragStateListeners = new Set<(state: InkDragState) => void>();
+let stopWindowListener: (() => void) | null = null;
+
+function listenOnWindow(target: Window): () => void {
+  const handler = (event: Event) => {
+    const detail = (event as CustomEvent<InkDragState | null>).detail;
+    const state = detail ?? readInkDragState();
+    // As with the platform's own listeners, one removed during the call is not called.
+    for (const listener of [...dragStateListeners]) {
+      if (dragStateListeners.has(listener)) listener(state);
+    }
+  };
+  target.addEventListener(DRAG_STATE_EVENT, handler);
+  return () => target.removeEventListener(DRAG_STATE_EVENT, handler);
+}
+
 /** Calls the listener with every announced state, and once now with the current one. */
 export function subscribeInkDragState(listener: (state: InkDragState) => void): () => void {
   const target = dragWindow();
   if (!target) return () => {};
-  const handler = (event: Event) => {
-    const detail = (event as CustomEvent<InkDragState | null>).detail;
-    listener(detail ?? readInkDragState());
+  // A listener added twice still counts once per subscription.
+  const own = (state: InkDragState) => listener(state);
+  dragStateListeners.add(own);
+  stopWindowListener ??= listenOnWindow(target);
+  // Only the new subscriber needs the current state: announcing it to every subscriber would
+  // make a list of n cards do n * n calls while it mounts.
+  listener(readInkDragState());
+  return () => {
+    if (!dragStateListeners.delete(own)) return;
+    if (dragStateListeners.size === 0) {
+      stopWindowListener?.();
+      stopWindowListener = null;
+    }
   };
-  target.addEventListener(DRAG_STATE_EVENT, handler);
-  publishInkDragState();
-  return () => target.removeEventListener(DRAG_STATE_EVENT, handler);
 }
 
 /** The drop target an element stands in: nearest "data-ink-target", else nearest "data-task-id". */

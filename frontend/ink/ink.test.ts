@@ -197,6 +197,18 @@ describe('drag state', () => {
     expect(readInkDragState()).toEqual({ active: true, inkId: 'sky', origin: null });
   });
 
+  test('a new subscriber hears the current state alone, earlier ones hear nothing new', () => {
+    setInkDragProperty('prime', null);
+    const first: InkDragState[] = [];
+    const second: InkDragState[] = [];
+    const stopFirst = subscribeInkDragState((state) => first.push(state));
+    const stopSecond = subscribeInkDragState((state) => second.push(state));
+    stopFirst();
+    stopSecond();
+    expect(first).toEqual([{ active: false, inkId: null, origin: null }]);
+    expect(second).toEqual([{ active: false, inkId: null, origin: null }]);
+  });
+
   test('findInkTarget prefers data-ink-target, then data-task-id', () => {
     document.body.innerHTML = `
       <article data-task-id="t1"><span id="inner"></span>

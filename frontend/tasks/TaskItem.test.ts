@@ -137,4 +137,25 @@ describe('TaskItem', () => {
     expect(heard).toEqual([{ taskId: 't1', inkId: 'lagoon', source: 'pointer-global' }]);
     expect(store.toasts).toEqual(['Added Lagoon ink']);
   });
+
+  test("a promotion highlights only the promoted task's card, for 900 ms", async () => {
+    vi.useFakeTimers();
+    const first = render(TaskItem, { task: task({ id: 't1' }) });
+    const second = render(TaskItem, { task: task({ id: 't2', title: 'Other' }) });
+    const promoted = () =>
+      [first, second].map((view) =>
+        view.container.querySelector('.task-card')!.classList.contains('task-card--promoted'),
+      );
+    window.dispatchEvent(new CustomEvent('quorvel-task-promoted', { detail: { taskId: 't2' } }));
+    await vi.advanceTimersByTimeAsync(1);
+    expect(promoted()).toEqual([false, true]);
+    await vi.advanceTimersByTimeAsync(900);
+    expect(promoted()).toEqual([false, false]);
+    second.unmount();
+    window.dispatchEvent(new CustomEvent('quorvel-task-promoted', { detail: { taskId: 't1' } }));
+    await vi.advanceTimersByTimeAsync(1);
+    expect(
+      first.container.querySelector('.task-card')!.classList.contains('task-card--promoted'),
+    ).toBe(true);
+  });
 });

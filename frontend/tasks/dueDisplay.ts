@@ -56,17 +56,34 @@ export function isLate(task: Pick<ClientTask, 'isCompleted' | 'dueDate'>, now: D
   return due !== null && lateAfter(due).getTime() < now.getTime();
 }
 
+// Making a formatter costs far more than using one, and a list formats for every card.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+function formatterFor(
+  kind: string,
+  locale: string | undefined,
+  options: Intl.DateTimeFormatOptions,
+): Intl.DateTimeFormat {
+  const key = `${kind}|${locale ?? ''}`;
+  let formatter = formatters.get(key);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, options);
+    formatters.set(key, formatter);
+  }
+  return formatter;
+}
+
 /** Formats follow the user's locale unless one is given (tests pin one). */
 export function formatShortDate(date: Date, locale?: string): string {
-  return date.toLocaleDateString(locale, { month: 'short', day: 'numeric' });
+  return formatterFor('date', locale, { month: 'short', day: 'numeric' }).format(date);
 }
 
 export function formatTime(date: Date, locale?: string): string {
-  return date.toLocaleTimeString(locale, { timeStyle: 'short' });
+  return formatterFor('time', locale, { timeStyle: 'short' }).format(date);
 }
 
 function formatWeekday(date: Date, locale?: string): string {
-  return date.toLocaleDateString(locale, { weekday: 'short' });
+  return formatterFor('weekday', locale, { weekday: 'short' }).format(date);
 }
 
 function plural(count: number, one: string, many: string): string {

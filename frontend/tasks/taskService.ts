@@ -78,12 +78,26 @@ export function toTaskRecord(task: ClientTask): Omit<TaskRecord, 'priority'> {
   };
 }
 
+// Every read and write of the browser store normalises every task, mostly the same instants
+// again: their ISO forms are remembered (a bounded cache, emptied when full).
+const isoForms = new Map<string, string | null>();
+const ISO_FORMS_LIMIT = 50_000;
+
 function isoOrNull(value: unknown): string | null {
   if (typeof value !== 'string' && typeof value !== 'number' && !(value instanceof Date)) {
     return null;
   }
+  if (typeof value === 'string') {
+    const known = isoForms.get(value);
+    if (known !== undefined) return known;
+  }
   const time = new Date(value).getTime();
-  return Number.isFinite(time) ? new Date(time).toISOString() : null;
+  const iso = Number.isFinite(time) ? new Date(time).toISOString() : null;
+  if (typeof value === 'string') {
+    if (isoForms.size >= ISO_FORMS_LIMIT) isoForms.clear();
+    isoForms.set(value, iso);
+  }
+  return iso;
 }
 
 function isBlank(value: unknown): boolean {

@@ -39,34 +39,46 @@ function instantOf(value: unknown): number | null {
   return Number.isFinite(time) ? time : null;
 }
 
-function compareTasks(a: ClientTask, b: ClientTask): number {
-  if (a.isCompleted !== b.isCompleted) return a.isCompleted ? 1 : -1;
-  if (a.isCompleted) {
-    const doneA = instantOf(a.completedAt ?? a.createdAt) ?? -Infinity;
-    const doneB = instantOf(b.completedAt ?? b.createdAt) ?? -Infinity;
-    if (doneA !== doneB) return doneB > doneA ? 1 : -1;
+/** What the order reads of a task, parsed once per sort instead of once per comparison. */
+interface OrderKey {
+  task: ClientTask;
+  done: number;
+  dated: boolean;
+  due: number | null;
+  order: number;
+  created: number | null;
+}
+
+function orderKeyOf(task: ClientTask): OrderKey {
+  return {
+    task,
+    done: task.isCompleted ? (instantOf(task.completedAt ?? task.createdAt) ?? -Infinity) : 0,
+    dated: Boolean(task.dueDate),
+    due: instantOf(task.dueDate),
+    order: task.sortOrder ?? 0,
+    created: instantOf(task.createdAt),
+  };
+}
+
+function compareKeys(a: OrderKey, b: OrderKey): number {
+  if (a.task.isCompleted !== b.task.isCompleted) return a.task.isCompleted ? 1 : -1;
+  if (a.task.isCompleted && a.done !== b.done) return b.done > a.done ? 1 : -1;
+  if (a.dated !== b.dated) return a.dated ? -1 : 1;
+  if (a.dated) {
+    if (a.due !== null && b.due !== null && a.due !== b.due) return a.due - b.due;
+  } else if (a.order !== b.order) {
+    return a.order - b.order;
   }
-  const datedA = Boolean(a.dueDate);
-  const datedB = Boolean(b.dueDate);
-  if (datedA !== datedB) return datedA ? -1 : 1;
-  if (datedA) {
-    const dueA = instantOf(a.dueDate);
-    const dueB = instantOf(b.dueDate);
-    if (dueA !== null && dueB !== null && dueA !== dueB) return dueA - dueB;
-  } else {
-    const orderA = a.sortOrder ?? 0;
-    const orderB = b.sortOrder ?? 0;
-    if (orderA !== orderB) return orderA - orderB;
-  }
-  const createdA = instantOf(a.createdAt);
-  const createdB = instantOf(b.createdAt);
-  if (createdA === null || createdB === null) return 0;
-  return createdB - createdA;
+  if (a.created === null || b.created === null) return 0;
+  return b.created - a.created;
 }
 
 /** Display order: a stable sort of a copy. */
 export function sortTasks(input: readonly ClientTask[]): ClientTask[] {
-  return [...input].sort(compareTasks);
+  return input
+    .map(orderKeyOf)
+    .sort(compareKeys)
+    .map((key) => key.task);
 }
 
 function replaceIn(current: ClientTask[], task: ClientTask): ClientTask[] {
