@@ -30,6 +30,7 @@ async function openPad(driver) {
   const tab = await driver.wait(until.elementLocated(By.css('[data-nav-tab="scribble"]')), 10000);
   await tab.click();
   const field = await driver.wait(until.elementLocated(By.css('.scribble__textarea')), 10000);
+  await field.click();
   await driver.wait(
     () =>
       driver.executeScript(

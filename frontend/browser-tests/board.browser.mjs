@@ -270,6 +270,43 @@ describe('palette and shortcuts', () => {
     await page.close();
   });
 
+  it('a click on the Scribble tab leaves the focus on the tab; a palette scribble result focuses the editor', async () => {
+    const { page, errors } = await openBoard({ tasks });
+    const scribbleTab = page.locator('[data-nav-tab="scribble"]');
+    const editor = page.locator('.scribble__textarea');
+    const editorFocused = () =>
+      page.evaluate(() => document.activeElement?.classList.contains('scribble__textarea'));
+
+    await scribbleTab.click();
+    await editor.waitFor();
+    // Give a late focus request its chance before looking.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    assert.equal(await editorFocused(), false);
+    assert.equal(await scribbleTab.evaluate((el) => el === document.activeElement), true);
+
+    // The user puts the caret in the editor and writes a line.
+    await editor.click();
+    await page.keyboard.type('Pack the tent poles');
+    await page.locator('[data-nav-tab="tasks"]').click();
+    await editor.waitFor({ state: 'detached' });
+
+    await page.mouse.click(200, 300);
+    await page.keyboard.press('Control+k');
+    await palette(page).waitFor();
+    await page.keyboard.type('tent');
+    assert.deepEqual(await page.getByRole('option').allTextContents(), [
+      'Scribble Pack the tent poles',
+    ]);
+    await page.keyboard.press('Enter');
+    await palette(page).waitFor({ state: 'detached' });
+    await page.waitForFunction(() =>
+      document.activeElement?.classList.contains('scribble__textarea'),
+    );
+    assert.equal(await editor.inputValue(), 'Pack the tent poles');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   it('Ctrl+K does nothing while settings are open, or in the composer', async () => {
     const { page } = await openBoard({ tasks });
     await page.getByRole('button', { name: 'Open settings' }).click();

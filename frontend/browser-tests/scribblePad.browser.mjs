@@ -109,9 +109,12 @@ async function openPad({
   await page.goto(server.url + '/');
   await page.locator('[data-nav-tab="scribble"]').click();
   await page.locator('.scribble__textarea').waitFor();
+  // The user clicks into the pad (in its padding, clear of any drawn table) and goes to the end.
+  await page.locator('.scribble__textarea').click({ position: { x: 4, y: 4 } });
   await page.waitForFunction(() =>
     document.activeElement?.classList.contains('scribble__textarea'),
   );
+  await page.keyboard.press('Control+End');
   return { page, errors, field: page.locator('.scribble__textarea') };
 }
 
