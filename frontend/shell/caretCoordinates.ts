@@ -71,20 +71,29 @@ export function getCaretCoordinates(
   for (const property of caretMirrorStyleProperties) {
     style.setProperty(property, computed.getPropertyValue(property));
   }
+  // The scrollbar takes line width from the field; the mirror's must take the same.
+  style.setProperty('scrollbar-gutter', computed.getPropertyValue('scrollbar-gutter'));
+  style.setProperty('scrollbar-width', computed.getPropertyValue('scrollbar-width'));
   const box = element.getBoundingClientRect();
   style.width = `${box.width}px`;
   style.height = `${box.height}px`;
 
-  let text = String(element.value ?? '').slice(0, Math.max(0, position));
-  if (isInput) text = text.replace(/ /g, '\u00a0');
-  mirror.textContent = text;
+  // The mirror holds the whole text with the marker at the caret, so that it is as tall as the
+  // field and takes the field's scroll without being clamped.
+  const value = String(element.value ?? '');
+  const at = Math.min(Math.max(0, position), value.length);
+  const spaced = (part: string) => (isInput ? part.replace(/ /g, '\u00a0') : part);
+  const before = spaced(value.slice(0, at));
+  let after = spaced(value.slice(at));
+  // A text area shows a last empty line after a final line break; a div only with something on it.
+  if (!isInput && after.endsWith('\n')) after += ' ';
 
   const marker = doc.createElement('span');
   marker.style.display = 'inline-block';
   marker.style.width = '0';
   marker.style.overflow = 'hidden';
   marker.textContent = 'M';
-  mirror.appendChild(marker);
+  mirror.append(before, marker, after);
   doc.body.appendChild(mirror);
   mirror.scrollLeft = element.scrollLeft;
   mirror.scrollTop = element.scrollTop;
