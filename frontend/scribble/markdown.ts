@@ -140,9 +140,24 @@ export interface ScannedBlock {
  * finds are exactly the drawn ones.
  */
 export function scanMarkdownBlocks(lines: string[], preserveBlankLines: boolean): ScannedBlock[] {
+  return scanMarkdownBlocksFrom(lines, preserveBlankLines, 0, () => false).blocks;
+}
+
+/**
+ * The scanner from line `from` on, which must be where a block or a blank line starts. A block
+ * is read from its own lines onward only, so it stops early at the first line where `stopAt`
+ * answers true and tells where (`stoppedAt`, or the line count when it ran to the end).
+ */
+export function scanMarkdownBlocksFrom(
+  lines: string[],
+  preserveBlankLines: boolean,
+  from: number,
+  stopAt: (line: number) => boolean,
+): { blocks: ScannedBlock[]; stoppedAt: number } {
   const out: ScannedBlock[] = [];
-  let i = 0;
+  let i = from;
   while (i < lines.length) {
+    if (stopAt(i)) return { blocks: out, stoppedAt: i };
     const start = i;
     const line = lines[i];
     const trimmed = line.trim();
@@ -241,7 +256,7 @@ export function scanMarkdownBlocks(lines: string[], preserveBlankLines: boolean)
     }
     out.push({ block: { type: 'paragraph', lines: paragraph }, start, end: i });
   }
-  return out;
+  return { blocks: out, stoppedAt: lines.length };
 }
 
 export function parseMarkdownBlocks(
