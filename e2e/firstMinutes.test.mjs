@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
-import { invoke, makeHome, pollUntil, preferFewerAnimations, withApp } from './harness.mjs';
+import { invoke, makeHome, pollUntil, withApp } from './harness.mjs';
 
 const FILE_MANAGER = process.env.QUORVEL_E2E_FILE_MANAGER;
 
@@ -92,7 +92,6 @@ test(
   },
   async () => {
     const home = makeHome();
-    preferFewerAnimations(home);
     const shown = join(home.root, 'shown.log');
     const fileManager = await startFileManager(shown);
     try {

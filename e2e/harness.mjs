@@ -13,9 +13,10 @@ import { Builder, By } from 'selenium-webdriver';
 export const APP_BINARY =
   process.env.QUORVEL_BINARY ?? join(import.meta.dirname, '..', 'build', 'quorvel');
 
+/** A throw-away home whose GTK settings ask for fewer animations (see below). */
 export function makeHome() {
   const root = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
-  return {
+  const home = {
     root,
     dataDir: join(root, 'data', 'app.quorvel.desktop'),
     env: {
@@ -28,6 +29,8 @@ export function makeHome() {
       rmSync(root, { recursive: true, force: true });
     },
   };
+  preferFewerAnimations(home);
+  return home;
 }
 
 /**

@@ -7,20 +7,6 @@ import { test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { answerFirstRun, invoke, makeHome, pollUntil, withApp } from './harness.mjs';
 
-// Under Xvfb without a compositor the web view paints no frames, so animations never end:
-// the user's GTK setting for fewer animations turns them off, as the page honours it.
-function fewerAnimations(home) {
-  const folder = join(home.env.XDG_CONFIG_HOME, 'gtk-3.0');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'settings.ini'), '[Settings]\ngtk-enable-animations=0\n');
-}
-
-function makeTestHome() {
-  const home = makeHome();
-  fewerAnimations(home);
-  return home;
-}
-
 const key = (...keys) => execFileSync('xdotool', ['key', ...keys]);
 const type = (text) => execFileSync('xdotool', ['type', '--delay', '20', text]);
 
@@ -77,7 +63,7 @@ function storedInbox(home) {
 }
 
 test('the shortcut captures a task and a scribble line that survives a restart', async () => {
-  const home = makeTestHome();
+  const home = makeHome();
   try {
     await withApp(home, async (driver) => {
       await openCapture(driver);
@@ -125,7 +111,7 @@ test('the shortcut captures a task and a scribble line that survives a restart',
 });
 
 test('a scribble.json that cannot be read stays as it is while captures work in memory', async () => {
-  const home = makeTestHome();
+  const home = makeHome();
   try {
     mkdirSync(home.dataDir, { recursive: true });
     const corrupt = Buffer.from('{"content": "half a file', 'utf8');

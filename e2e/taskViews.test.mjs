@@ -4,21 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
-import {
-  answerFirstRun,
-  appPid,
-  invoke,
-  makeHome as makeBareHome,
-  pollUntil,
-  preferFewerAnimations,
-  withApp,
-} from './harness.mjs';
-
-function makeHome() {
-  const home = makeBareHome();
-  preferFewerAnimations(home);
-  return home;
-}
+import { answerFirstRun, appPid, invoke, makeHome, pollUntil, withApp } from './harness.mjs';
 
 async function waitForBoard(driver) {
   await answerFirstRun(driver);
