@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
+import { card, centre, pointerDrag, toast } from './pageActions.mjs';
 import { startStaticServer } from './staticServer.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -75,36 +76,6 @@ async function addByComposer(page, text) {
   await field.pressSequentially(text);
   await field.press('Enter');
   await page.waitForFunction(() => document.querySelector('.add-task-input__field')?.value === '');
-}
-
-async function toast(page, message) {
-  await page.waitForFunction((message) => window.__toasts.includes(message), message);
-}
-
-function card(page, title) {
-  return page.locator('.task-card', {
-    has: page.getByRole('heading', { name: title, exact: true }),
-  });
-}
-
-async function centre(locator) {
-  const box = await locator.boundingBox();
-  assert.ok(box, 'element has no box');
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-}
-
-async function pointerDrag(page, from, to) {
-  const start = await centre(from);
-  const end = await centre(to);
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  for (let step = 1; step <= 8; step += 1) {
-    await page.mouse.move(
-      start.x + ((end.x - start.x) * step) / 8,
-      start.y + ((end.y - start.y) * step) / 8,
-    );
-  }
-  await page.mouse.up();
 }
 
 async function storedTasks(page) {
