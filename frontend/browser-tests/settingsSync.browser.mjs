@@ -1,48 +1,18 @@
 // The settings panel of the test variant, signed in at the hosted-backend stand-in: clearing
 // asks even for an empty list, and deleting the account ends signed out for good.
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
-import { startStaticServer } from './staticServer.mjs';
-import { startStandIn } from '../../tests/support/standIn.mjs';
+import { PASSWORD, useStandInSite } from './standInSite.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_TEST_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend-test-variant'),
-);
-const standInPort = Number(process.env.QUORVEL_STAND_IN_PORT);
-if (!standInPort) throw new Error('QUORVEL_STAND_IN_PORT is not set');
-const PASSWORD = 'correct horse';
-
-let server;
-let standIn;
-const browsers = [];
-
-before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no test variant in ${pageDir}`);
-  server = await startStaticServer(pageDir);
-  standIn = await startStandIn({ port: standInPort });
-});
-
-after(async () => {
-  await standIn?.close();
-  await server?.close();
-});
-
-beforeEach(() => standIn.hooks.reset());
-afterEach(async () => {
-  for (const browser of browsers.splice(0)) await browser.close();
-});
+const site = useStandInSite();
 
 async function signedInPage(email) {
-  standIn.hooks.createUser(email, PASSWORD);
+  site.standIn.hooks.createUser(email, PASSWORD);
   const browser = await launchTestBrowser('quorvel-settings-sync', {
     viewport: { width: 400, height: 600 },
   });
-  browsers.push(browser);
+  site.browsers.push(browser);
   const page = await browser.context.newPage();
   await page.addInitScript(() => {
     window.__shownToasts = [];
@@ -53,7 +23,7 @@ async function signedInPage(email) {
       }
     }).observe(document, { childList: true, subtree: true, characterData: true });
   });
-  await page.goto(server.url + '/');
+  await page.goto(site.server.url + '/');
   const account = page.locator('[data-onboarding="auth"]');
   await page.waitForFunction(
     () =>
@@ -93,7 +63,7 @@ describe('the settings panel while signed in', () => {
     const dialog = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
     await dialog.waitFor();
     const deletes = () =>
-      standIn.hooks.requestCount(
+      site.standIn.hooks.requestCount(
         (method, path) => method === 'DELETE' && path === '/rest/v1/tasks',
       );
     assert.equal(deletes(), 0);
@@ -125,7 +95,7 @@ describe('the settings panel while signed in', () => {
       window.__shownToasts.includes("Account deleted. You're now working offline only."),
     );
     assert.deepEqual(
-      standIn.hooks.users().map((user) => user.email),
+      site.standIn.hooks.users().map((user) => user.email),
       [],
     );
     await page.locator('.settings__row', { hasText: 'Offline mode' }).waitFor();

@@ -1,49 +1,18 @@
 // The test variant of the page in chromium against the hosted-backend stand-in, tried as a new
 // user would: sign up, confirm, sync, work offline, and what another account cannot do.
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
-import { startStaticServer } from './staticServer.mjs';
-import { startStandIn } from '../../tests/support/standIn.mjs';
+import { PASSWORD, useStandInSite } from './standInSite.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_TEST_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend-test-variant'),
-);
-// The port the test variant was built with (the build passes it).
-const standInPort = Number(process.env.QUORVEL_STAND_IN_PORT);
-if (!standInPort) throw new Error('QUORVEL_STAND_IN_PORT is not set');
-const PASSWORD = 'correct horse';
-
-let server;
-let standIn;
-const contexts = [];
-
-before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no test variant in ${pageDir}`);
-  server = await startStaticServer(pageDir);
-  standIn = await startStandIn({ port: standInPort });
-});
-
-after(async () => {
-  await standIn?.close();
-  await server?.close();
-});
-
-beforeEach(() => standIn.hooks.reset());
-afterEach(async () => {
-  for (const browser of contexts.splice(0)) await browser.close();
-});
+const site = useStandInSite();
 
 /** A fresh browser profile: one device. */
 async function device() {
   const browser = await launchTestBrowser('quorvel-sync', {
     viewport: { width: 400, height: 600 },
   });
-  contexts.push(browser);
+  site.browsers.push(browser);
   return browser.context;
 }
 
@@ -52,7 +21,7 @@ async function open(context, path = '/') {
   page.consoleLines = [];
   page.on('console', (message) => page.consoleLines.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => page.consoleLines.push(`pageerror: ${error.message}`));
-  await page.goto(server.url + path);
+  await page.goto(site.server.url + path);
   return page;
 }
 
@@ -89,11 +58,11 @@ async function signIn(page, email) {
 
 /** A confirmed account signed in on a fresh device. */
 async function signedInDevice(email) {
-  standIn.hooks.createUser(email, PASSWORD);
+  site.standIn.hooks.createUser(email, PASSWORD);
   const context = await device();
   const page = await open(context);
   await signIn(page, email);
-  return { context, page, userId: standIn.hooks.users().find((u) => u.email === email).id };
+  return { context, page, userId: site.standIn.hooks.users().find((u) => u.email === email).id };
 }
 
 async function until(condition, timeoutMs = 10000) {
@@ -114,12 +83,12 @@ describe('account', () => {
     const page = await open(context);
     await signUp(page, 'ana@example.com');
     assert.deepEqual(
-      standIn.hooks.users().map((u) => [u.email, u.confirmed]),
+      site.standIn.hooks.users().map((u) => [u.email, u.confirmed]),
       [['ana@example.com', false]],
     );
 
-    const landing = new URL(await standIn.hooks.followConfirmation('ana@example.com'));
-    assert.equal(landing.origin + landing.pathname, `${server.url}/auth/callback`);
+    const landing = new URL(await site.standIn.hooks.followConfirmation('ana@example.com'));
+    assert.equal(landing.origin + landing.pathname, `${site.server.url}/auth/callback`);
     assert.ok(landing.searchParams.get('state'));
     const callback = await context.newPage();
     await callback.goto(landing.toString());
@@ -141,8 +110,8 @@ describe('account', () => {
   });
 
   it('ignores callbacks it did not ask for, and any callback while signed in', async () => {
-    standIn.hooks.createUser('mallory@example.com', PASSWORD);
-    const foreign = standIn.hooks.sessionFor('mallory@example.com');
+    site.standIn.hooks.createUser('mallory@example.com', PASSWORD);
+    const foreign = site.standIn.hooks.sessionFor('mallory@example.com');
     const tokens = `access_token=${foreign.access_token}&refresh_token=${foreign.refresh_token}&type=signup`;
 
     const context = await device();
@@ -157,7 +126,7 @@ describe('account', () => {
     const again = await open(context);
     await waitForStatus(again, 'Sign in to enable sync');
 
-    standIn.hooks.createUser('bo@example.com', PASSWORD);
+    site.standIn.hooks.createUser('bo@example.com', PASSWORD);
     await signIn(again, 'bo@example.com');
     await open(context, `/auth/callback#${tokens}`);
     const still = await open(context);
@@ -170,16 +139,16 @@ describe('account', () => {
 describe('settings', () => {
   it('uploads local settings at first sign-in; a remote change applies and is not sent back', async () => {
     const { page, userId } = await signedInDevice('ana@example.com');
-    await until(() => standIn.hooks.rows('user_settings', userId).length === 1);
+    await until(() => site.standIn.hooks.rows('user_settings', userId).length === 1);
     const uploads = () =>
-      standIn.hooks.requestCount(
+      site.standIn.hooks.requestCount(
         (method, path) => method === 'POST' && path === '/rest/v1/user_settings',
       );
     await new Promise((r) => setTimeout(r, 500));
     const before = uploads();
 
-    const [row] = standIn.hooks.rows('user_settings', userId);
-    standIn.hooks.writeRow('user_settings', {
+    const [row] = site.standIn.hooks.rows('user_settings', userId);
+    site.standIn.hooks.writeRow('user_settings', {
       user_id: userId,
       payload: { ...row.payload, theme: 'paper', launchOnStartup: true },
     });
@@ -189,7 +158,7 @@ describe('settings', () => {
       })
       .catch((error) => {
         throw new Error(
-          `${error.message}\n${page.consoleLines.join('\n')}\n${JSON.stringify(standIn.hooks.requests().slice(-30))}`,
+          `${error.message}\n${page.consoleLines.join('\n')}\n${JSON.stringify(site.standIn.hooks.requests().slice(-30))}`,
         );
       });
     await new Promise((r) => setTimeout(r, 500));
@@ -216,11 +185,11 @@ describe('settings', () => {
   });
 
   it('warns once when the settings table is missing and then asks nothing more', async () => {
-    standIn.hooks.setMissingSettingsTable(true);
+    site.standIn.hooks.setMissingSettingsTable(true);
     const { page } = await signedInDevice('ana@example.com');
     await new Promise((r) => setTimeout(r, 1500));
     const settingsCalls = () =>
-      standIn.hooks.requestCount((method, path) => path === '/rest/v1/user_settings');
+      site.standIn.hooks.requestCount((method, path) => path === '/rest/v1/user_settings');
     const first = settingsCalls();
     await new Promise((r) => setTimeout(r, 1500));
     assert.equal(settingsCalls(), first);
@@ -233,7 +202,7 @@ describe('settings', () => {
 });
 
 describe('scribble', () => {
-  const scribbleRow = (userId) => standIn.hooks.rows('scribbles', userId)[0];
+  const scribbleRow = (userId) => site.standIn.hooks.rows('scribbles', userId)[0];
   const pagesOf = (content) =>
     Object.fromEntries(
       JSON.parse(content).pages.map((p) => [p.id, p.document.lines.map((l) => l.text).join('\n')]),
@@ -267,12 +236,12 @@ describe('scribble', () => {
     await until(() => scribbleRow(userId) !== undefined);
     await new Promise((r) => setTimeout(r, 500));
     const sends = () =>
-      standIn.hooks.requestCount(
+      site.standIn.hooks.requestCount(
         (method, path) => method === 'POST' && path === '/rest/v1/scribbles',
       );
     const before = sends();
     const later = new Date(Date.now() + 60_000).toISOString();
-    standIn.hooks.writeRow('scribbles', {
+    site.standIn.hooks.writeRow('scribbles', {
       user_id: userId,
       content: workspaceText([{ id: 'inbox', text: 'From my phone', at: later }]),
       updated_at: later,
@@ -286,7 +255,7 @@ describe('scribble', () => {
     const { page, userId } = await signedInDevice('bo@example.com');
     await until(() => scribbleRow(userId) !== undefined);
     const start = new Date(Date.now() - 60_000).toISOString();
-    standIn.hooks.writeRow('scribbles', {
+    site.standIn.hooks.writeRow('scribbles', {
       user_id: userId,
       content: workspaceText([
         { id: 'inbox', text: '', at: start },
@@ -297,7 +266,7 @@ describe('scribble', () => {
     });
     await new Promise((r) => setTimeout(r, 1500));
 
-    standIn.hooks.setOffline(true);
+    site.standIn.hooks.setOffline(true);
     const offlineAt = new Date().toISOString();
     // A local change of one page, through the store's refresh request.
     await page.evaluate(
@@ -324,13 +293,13 @@ describe('scribble', () => {
           }
         : p,
     );
-    standIn.hooks.writeRow('scribbles', {
+    site.standIn.hooks.writeRow('scribbles', {
       user_id: userId,
       content: JSON.stringify(theirs),
       updated_at: remoteAt,
     });
 
-    standIn.hooks.setOffline(false);
+    site.standIn.hooks.setOffline(false);
     await page.reload();
     await until(() => {
       const pages = pagesOf(scribbleRow(userId).content);
