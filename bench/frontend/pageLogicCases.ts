@@ -7,6 +7,7 @@ import { parseInlineMarkdown, parseMarkdownBlocks, type InlineNode } from '$scri
 import { findScribbleTables } from '$scribble/tables';
 import { inkSegmentsOf, inlineNodesOf } from '$scribble/lineCache';
 import { applyTextToDocument, documentFromText } from '$scribble/workspace';
+import { scribblePage } from './scribblePage.mjs';
 
 export interface PageLogicCase {
   group: string;
@@ -55,40 +56,6 @@ const TYPICAL = [
   'Call dentist tomorrow at 2pm about the crown',
   'The new parser handles most phrases people type into the composer.',
 ];
-
-// A mixed scribble page: headings, prose with inline marks, ink tags and dates, lists,
-// tables, code.
-const PAGE_PATTERN = [
-  '## Week {n} plan',
-  'Call the **supplier** about *invoice* {n} before friday #ember',
-  'Notes from the ==standup==, nothing urgent, see `ticket-{n}`',
-  '',
-  '- draft the report tomorrow at 3pm',
-  '- review {n} pull requests #forest',
-  '1. book flights for jan 5',
-  '',
-  'name | owner | due',
-  '--- | :---: | ---:',
-  'item {n} | ann | next week',
-  'item {n}b | bob | in 2 days',
-  '',
-  'task  owner  state',
-  'wash  me  open',
-  '',
-  '```ts',
-  'const x = {n} * 2; // not markdown **here**',
-  '```',
-  'A plain paragraph line without any hint words at all, just text.',
-  '',
-];
-
-function scribblePage(count: number): string {
-  const out: string[] = [];
-  for (let n = 0; out.length < count; n += 1) {
-    for (const line of PAGE_PATTERN) out.push(line.replaceAll('{n}', String(n)));
-  }
-  return out.slice(0, count).join('\n');
-}
 
 function inlineTexts(nodes: InlineNode[], into: string[]): void {
   for (const node of nodes) {

@@ -7,43 +7,11 @@ import { performance } from 'node:perf_hooks';
 import { createServer } from 'vite';
 import { launchTestBrowser } from '../../frontend/browser-tests/chromium.mjs';
 import { startStaticServer } from '../../frontend/browser-tests/staticServer.mjs';
+import { scribblePage } from './scribblePage.mjs';
 
 const pageDir = resolve(process.argv[2] ?? process.env.QUORVEL_FRONTEND_OUT ?? 'build/frontend');
 const KEYS_PER_PLACE = Number(process.env.QUORVEL_BENCH_KEYS ?? 110);
 const GOAL_P50_MS = 16;
-
-// The page of the page-logic benchmark (bench/frontend/pageLogicCases.ts), 5,000 lines.
-const PAGE_PATTERN = [
-  '## Week {n} plan',
-  'Call the **supplier** about *invoice* {n} before friday #ember',
-  'Notes from the ==standup==, nothing urgent, see `ticket-{n}`',
-  '',
-  '- draft the report tomorrow at 3pm',
-  '- review {n} pull requests #forest',
-  '1. book flights for jan 5',
-  '',
-  'name | owner | due',
-  '--- | :---: | ---:',
-  'item {n} | ann | next week',
-  'item {n}b | bob | in 2 days',
-  '',
-  'task  owner  state',
-  'wash  me  open',
-  '',
-  '```ts',
-  'const x = {n} * 2; // not markdown **here**',
-  '```',
-  'A plain paragraph line without any hint words at all, just text.',
-  '',
-];
-
-function scribblePage(count) {
-  const out = [];
-  for (let n = 0; out.length < count; n += 1) {
-    for (const line of PAGE_PATTERN) out.push(line.replaceAll('{n}', String(n)));
-  }
-  return out.slice(0, count).join('\n');
-}
 
 const percentile = (values, p) => {
   const sorted = values.slice().sort((a, b) => a - b);
