@@ -266,6 +266,14 @@ export async function answerFirstRun(driver, timeoutMs = 15000) {
     timeoutMs,
     'the board never showed',
   );
+  // The offline notice follows the sign-in state, which a build with a backend learns only after
+  // reading the stored session: wait for it, or the notice's backdrop comes up later over the
+  // welcome dialog and takes its clicks.
+  await driver.wait(
+    () => driver.executeScript('return document.querySelector(".titlebar__pulse") === null'),
+    timeoutMs,
+    'the sign-in state never settled',
+  );
   // The board opens both right after its first render.
   await driver.executeAsyncScript(
     'const done = arguments[arguments.length - 1]; setTimeout(done, 300);',
