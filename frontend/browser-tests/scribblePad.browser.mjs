@@ -377,6 +377,44 @@ describe('formatting and undo', () => {
     await page.close();
   });
 
+  it('the pill offers its buttons in order and each marker button wraps the selected word', async () => {
+    const { page, errors, field } = await openPad();
+    await page.keyboard.type('one two three');
+    const pill = page.getByRole('group', { name: 'Formatting' });
+    await pill.waitFor();
+    const buttons = await pill.locator('button').evaluateAll((all) =>
+      all.map((b) => ({
+        label: b.getAttribute('aria-label'),
+        title: b.getAttribute('title'),
+        face: b.firstElementChild?.localName ?? null,
+        glyph: b.textContent.trim(),
+      })),
+    );
+    assert.deepEqual(buttons, [
+      { label: 'Bold (Cmd/Ctrl+B)', title: 'Bold (Cmd/Ctrl+B)', face: 'b', glyph: 'B' },
+      { label: 'Italic (Cmd/Ctrl+I)', title: 'Italic (Cmd/Ctrl+I)', face: 'i', glyph: 'I' },
+      { label: 'Highlight', title: 'Highlight', face: null, glyph: 'HL' },
+      { label: 'Smaller text', title: 'Smaller text', face: null, glyph: 'A−' },
+      { label: 'Larger text', title: 'Larger text', face: null, glyph: 'A+' },
+    ]);
+    for (const [name, wrapped] of [
+      ['Bold (Cmd/Ctrl+B)', 'one two **three**'],
+      ['Italic (Cmd/Ctrl+I)', 'one two *three*'],
+      ['Highlight', 'one two ==three=='],
+    ]) {
+      await field.fill('one two three');
+      await field.evaluate((el) => el.setSelectionRange(8, 13));
+      await pill.getByRole('button', { name, exact: true }).click();
+      assert.equal(await field.inputValue(), wrapped, name);
+      assert.ok(
+        await page.evaluate(() => document.activeElement?.classList.contains('scribble__textarea')),
+        `${name} kept the focus in the text area`,
+      );
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   it('a tag dismissed with Escape stays closed while the caret is in it', async () => {
     const { page, field } = await openPad();
     await page.keyboard.type('note #la');
