@@ -509,6 +509,58 @@ describe('tour', () => {
     await coach(page, 'Capture your first task').waitFor({ state: 'detached' });
     await page.close();
   });
+
+  it('"Open tour" in the settings brings the welcome back over the board, the panel closed', async () => {
+    const { page, errors } = await openBoard();
+    await page.getByRole('button', { name: 'Open settings' }).click();
+    await page.getByRole('button', { name: 'Open tour' }).click();
+    await welcome(page).waitFor();
+    await page.locator('.settings').waitFor({ state: 'detached' });
+    assert.equal(await stored(page, STATUS_KEY), 'pending');
+    await page.getByRole('button', { name: 'Start with demo day' }).click();
+    // The first coach mark points at the composer, which nothing covers now.
+    await coach(page, 'Capture your first task').waitFor();
+    const target = await centre(composer(page));
+    const hit = await page.evaluate(
+      ({ x, y }) => document.elementFromPoint(x, y)?.closest('.add-task-input') !== null,
+      target,
+    );
+    assert.ok(hit, 'the composer is covered');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('fit in small windows', () => {
+  it('the welcome card shows whole at the note size, 400 by 530', async () => {
+    const { page } = await openBoard({ storage: { [SNOOZE_KEY]: ANSWERED[SNOOZE_KEY] } });
+    await page.setViewportSize({ width: 400, height: 530 });
+    await welcome(page).waitFor();
+    await page.waitForTimeout(400);
+    const { scroll, client } = await welcome(page).evaluate((card) => ({
+      scroll: card.scrollHeight,
+      client: card.clientHeight,
+    }));
+    assert.ok(scroll <= client, `the card scrolls: ${scroll} > ${client}`);
+    await page.close();
+  });
+
+  it('a long toast stays 16 pixels inside each side of the window, on one line', async () => {
+    const { page } = await openBoard();
+    const message = 'Could not reach the sync service; your changes stay on this device for now.';
+    await page.evaluate(
+      (message) => window.dispatchEvent(new CustomEvent('quorvel-toast', { detail: { message } })),
+      message,
+    );
+    const shown = page.getByRole('status').filter({ hasText: message });
+    await shown.waitFor();
+    await page.waitForTimeout(300);
+    const box = await shown.boundingBox();
+    assert.ok(box.x >= 16 - 0.5, `left edge at ${box.x}`);
+    assert.ok(box.x + box.width <= 400 - 16 + 0.5, `right edge at ${box.x + box.width}`);
+    assert.ok(box.height < 40, `toast ${box.height} px high`);
+    await page.close();
+  });
 });
 
 describe('demo events', () => {
