@@ -1,0 +1,347 @@
+// Screenshots of every view of the real window, for looking at by eye (run by hand, not a test):
+//   xvfb-run -a dbus-run-session -- node e2e/screens.mjs [out-folder]
+// QUORVEL_SCREENS_SIZES (e.g. "400x600,400x530") and QUORVEL_SCREENS_THEMES (e.g. "light,dark")
+// narrow the run. Data is typed in or made through the page's task store, as a user's would be.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { By, Key, until } from 'selenium-webdriver';
+import { makeHome, startApp, waitForShell } from './harness.mjs';
+
+const OUT = process.argv[2] ?? '/tmp/quorvel-screens';
+const SIZES = (process.env.QUORVEL_SCREENS_SIZES ?? '400x600,400x530,520x680,700x900')
+  .split(',')
+  .map((size) => size.split('x').map(Number));
+const THEMES = (process.env.QUORVEL_SCREENS_THEMES ?? 'light,dark').split(',');
+// Themes beyond the first two are taken at the first size only, on the main views.
+const EXTRA_THEMES = (process.env.QUORVEL_SCREENS_EXTRA ?? 'fog,midnight,paper,sunrise')
+  .split(',')
+  .filter(Boolean);
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+mkdirSync(OUT, { recursive: true });
+
+async function shot(driver, name) {
+  await pause(350);
+  writeFileSync(join(OUT, `${name}.png`), await driver.takeScreenshot(), 'base64');
+  console.log(name);
+}
+
+async function clickCss(driver, css, timeoutMs = 8000) {
+  const element = await driver.wait(until.elementLocated(By.css(css)), timeoutMs);
+  await driver.wait(until.elementIsVisible(element), timeoutMs);
+  await element.click();
+  return element;
+}
+
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
+
+async function escape(driver) {
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await pause(250);
+}
+
+async function gone(driver, css) {
+  await driver.wait(
+    async () => (await driver.findElements(By.css(css))).length === 0,
+    5000,
+    `${css} stayed`,
+  );
+}
+
+async function firstRun(driver) {
+  await driver.wait(
+    () => driver.executeScript('return document.querySelector("[data-board-region]") !== null'),
+    15000,
+  );
+  await driver.wait(
+    () => driver.executeScript('return document.querySelector(".titlebar__pulse") === null'),
+    15000,
+  );
+  await pause(800);
+  await shot(driver, 'first-offline-notice');
+  await driver.findElement(byText('button', 'Keep working offline')).click();
+  await pause(500);
+  await shot(driver, 'first-welcome');
+  await driver.findElement(byText('button', 'Skip for now')).click();
+  await pause(400);
+}
+
+async function seedTasks(driver) {
+  await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const store = window.__QUORVEL_TASK_STORE__;
+    const day = (offset, hour) => {
+      const d = new Date(); d.setDate(d.getDate() + offset); d.setHours(hour, 30, 0, 0);
+      return d.toISOString();
+    };
+    (async () => {
+      await store.addTask('Renew the passport before the summer trip', { dueDate: day(-2, 9), ink: 'ember' });
+      await store.addTask('Send invoice to Marta', { dueDate: day(-1, 17) });
+      await store.addTask('Stand-up notes', { dueDate: day(0, 23), ink: 'lagoon', recurrence: 'weekdays' });
+      await store.addTask('Dentist', { dueDate: day(1, 10), ink: 'violet' });
+      await store.addTask('Plan the garden beds and order seeds for spring', { dueDate: day(6, 18), recurrence: 'weekly', ink: 'forest' });
+      await store.addTask('Water the ferns', { ink: 'sunrise' });
+      await store.addTask('Read chapter four');
+      await store.addTask('Call grandma', { ink: 'sky' });
+      const a = await store.addTask('Buy oat milk', { ink: 'coral' });
+      const b = await store.addTask('Book train tickets', { dueDate: day(-3, 12) });
+      const c = await store.addTask('Return library books');
+      for (const t of [a, b, c]) await store.toggleComplete(t.id);
+      done(true);
+    })().catch((e) => done(String(e)));`);
+}
+
+async function typeScribble(driver) {
+  await clickCss(driver, '[data-nav-tab="scribble"]');
+  const field = await driver.wait(until.elementLocated(By.css('.scribble__textarea')), 8000);
+  await field.click();
+  const lines = [
+    '# Weekly plan',
+    '## Errands',
+    '- Buy oat milk',
+    '- Pick up the parcel from the post office on Main Street',
+    'Ideas for the **garden** and _balcony_ ==soon==',
+    '### Reading',
+    '1. Chapter four',
+    '',
+    '| Item | Qty | Where |',
+    '| --- | --- | --- |',
+    '| Apples | 3 | Market |',
+  ];
+  for (const [index, line] of lines.entries()) {
+    await driver.actions().sendKeys(line).perform();
+    if (index < lines.length - 1) await driver.actions().sendKeys(Key.ENTER).perform();
+    // Lists continue themselves: take the new bullet off before the next line.
+    const value = await field.getAttribute('value');
+    const last = value.split('\n').at(-1);
+    if (index < lines.length - 1 && last !== '') {
+      for (let i = 0; i < last.length; i += 1)
+        await driver.actions().sendKeys(Key.BACK_SPACE).perform();
+    }
+  }
+  console.log(JSON.stringify(await field.getAttribute('value')));
+}
+
+async function setSize(driver, [width, height]) {
+  await driver.manage().window().setRect({ width, height });
+  await pause(600);
+}
+
+async function setTheme(driver, theme) {
+  await clickCss(driver, '[aria-label="Open settings"]');
+  const pill = await driver.wait(
+    until.elementLocated(By.xpath(`//label[.//input[@name="theme" and @value="${theme}"]]`)),
+    5000,
+  );
+  await driver.executeScript('arguments[0].scrollIntoView({block: "center"})', pill);
+  await pill.click();
+  await clickCss(driver, '.settings__close');
+  await gone(driver, '.settings');
+  await driver.wait(
+    () =>
+      driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme),
+    3000,
+  );
+}
+
+async function scrollView(driver, css, where) {
+  await driver.executeScript(
+    `const el = document.querySelector(arguments[0]); if (el) el.scrollTop = arguments[1] === 'end' ? el.scrollHeight : 0;`,
+    css,
+    where,
+  );
+}
+
+async function tasksViews(driver, prefix, full) {
+  await clickCss(driver, '[data-nav-tab="tasks"]');
+  await driver.wait(until.elementLocated(By.css('.task-card')), 8000);
+  await scrollView(driver, '.board__view', 'top');
+  await shot(driver, `${prefix}-tasks`);
+  await scrollView(driver, '.board__view', 'end');
+  await shot(driver, `${prefix}-tasks-end`);
+  await scrollView(driver, '.board__view', 'top');
+  if (!full) return;
+
+  const field = await clickCss(driver, 'input.add-task-input__field');
+  await field.sendKeys('Buy flowers #');
+  await driver.wait(until.elementLocated(By.css('.add-task-input__menu')), 5000);
+  await shot(driver, `${prefix}-composer-ink-menu`);
+  await field.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
+  await driver
+    .findElement(By.css('.board__view'))
+    .click()
+    .catch(() => {});
+
+  const dateButton = await driver.findElement(
+    By.xpath(
+      '(//article[contains(@class,"task-card")])[3]//*[@aria-label or @title][contains(@class,"date")]',
+    ),
+  );
+  await dateButton.click();
+  await pause(400);
+  await shot(driver, `${prefix}-schedule-panel`);
+  await escape(driver);
+
+  await driver.executeScript(
+    `window.dispatchEvent(new CustomEvent('quorvel-toast', { detail: { message: 'Task made from scribble' } }));
+     window.dispatchEvent(new CustomEvent('quorvel-toast', { detail: { message: 'Could not reach the sync service. Your changes are kept on this device and will sync later.' } }));`,
+  );
+  await pause(150);
+  await shot(driver, `${prefix}-toasts`);
+}
+
+async function calendarViews(driver, prefix) {
+  await clickCss(driver, '[data-nav-tab="calendar"]');
+  await driver.wait(until.elementLocated(By.css('.calendar-month')), 8000);
+  await scrollView(driver, '.board__view', 'top');
+  await shot(driver, `${prefix}-calendar`);
+  await scrollView(driver, '.board__view', 'end');
+  await shot(driver, `${prefix}-calendar-end`);
+}
+
+async function scribbleViews(driver, prefix, full) {
+  await clickCss(driver, '[data-nav-tab="scribble"]');
+  const field = await driver.wait(until.elementLocated(By.css('.scribble__textarea')), 8000);
+  await pause(300);
+  await shot(driver, `${prefix}-scribble`);
+  if (!full) return;
+  // A plain line selected: the formatting pill shows.
+  await driver.executeScript(
+    `const f = arguments[0]; const at = f.value.indexOf('Ideas'); f.focus();
+     f.setSelectionRange(at, at + 'Ideas for the'.length); f.dispatchEvent(new Event('select'));`,
+    field,
+  );
+  await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ARROW_RIGHT).keyUp(Key.SHIFT).perform();
+  await pause(300);
+  await shot(driver, `${prefix}-scribble-pill`);
+  await clickCss(driver, '.scribble__title-button');
+  await pause(400);
+  await shot(driver, `${prefix}-scribble-browser`);
+  await escape(driver);
+  await clickCss(driver, '[data-nav-tab="tasks"]');
+}
+
+async function settingsViews(driver, prefix) {
+  await clickCss(driver, '[aria-label="Open settings"]');
+  await driver.wait(until.elementLocated(By.css('.settings__body')), 5000);
+  await pause(300);
+  const steps = await driver.executeScript(
+    `const b = document.querySelector('.settings__body'); return Math.ceil(b.scrollHeight / (b.clientHeight * 0.85));`,
+  );
+  for (let i = 0; i < steps; i += 1) {
+    await driver.executeScript(
+      `const b = document.querySelector('.settings__body'); b.scrollTop = arguments[0] * b.clientHeight * 0.85;`,
+      i,
+    );
+    await shot(driver, `${prefix}-settings-${i}`);
+  }
+  await clickCss(driver, '.settings__close');
+  await gone(driver, '.settings');
+}
+
+async function overlays(driver, prefix) {
+  await driver
+    .findElement(By.css('.board__main'))
+    .click()
+    .catch(() => {});
+  await driver.executeScript('document.activeElement?.blur()');
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('k').keyUp(Key.CONTROL).perform();
+  await driver.wait(until.elementLocated(By.css('.command-palette__dialog')), 5000);
+  await shot(driver, `${prefix}-palette`);
+  await driver.actions().sendKeys('pl').perform();
+  await shot(driver, `${prefix}-palette-search`);
+  await escape(driver);
+  await gone(driver, '.command-palette');
+
+  await driver.executeScript('document.activeElement?.blur()');
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('/').keyUp(Key.CONTROL).perform();
+  await driver.wait(until.elementLocated(By.css('.shortcuts-sheet')), 5000);
+  await shot(driver, `${prefix}-shortcuts`);
+  // The sheet has no keys of its own: its close button.
+  await clickCss(driver, '.shortcuts-sheet__close');
+  await gone(driver, '.shortcuts-sheet');
+
+  const account = await driver.findElements(
+    By.css('[aria-label="Sign in to enable sync"], [aria-label="Check sync status"]'),
+  );
+  if (account.length) {
+    await account[0].click();
+    await pause(500);
+    await shot(driver, `${prefix}-sign-in`);
+    await escape(driver);
+  }
+
+  // The tour from the settings panel: its first coach mark.
+  await clickCss(driver, '[aria-label="Open settings"]');
+  const restart = await driver.findElements(
+    By.xpath(
+      '//button[contains(normalize-space(.), "tour") or contains(normalize-space(.), "Tour")]',
+    ),
+  );
+  if (restart.length) {
+    await driver.executeScript('arguments[0].scrollIntoView({block: "center"})', restart[0]);
+    await restart[0].click();
+    await pause(900);
+    await shot(driver, `${prefix}-tour`);
+    const start = await driver.findElements(byText('button', 'Start with demo day'));
+    if (start.length) {
+      await start[0].click();
+      await pause(2500);
+      await shot(driver, `${prefix}-tour-coach`);
+    }
+    const skip = await driver.findElements(byText('button', 'Skip tour'));
+    if (skip.length) await skip[0].click().catch(() => {});
+    const skip2 = await driver.findElements(byText('button', 'Skip for now'));
+    if (skip2.length) await skip2[0].click().catch(() => {});
+    await pause(400);
+  }
+  const close = await driver.findElements(By.css('.settings__close'));
+  if (close.length) await close[0].click().catch(() => {});
+  await pause(300);
+}
+
+const home = makeHome();
+const { driver, stop } = await startApp(home);
+try {
+  await waitForShell(driver);
+  // The first-run dialogs at the first size.
+  await setSize(driver, SIZES[0]);
+  await firstRun(driver);
+  await driver.wait(
+    () =>
+      driver.executeScript(
+        "return window.__QUORVEL_TASK_STORE__?.currentLoadState().status === 'ready'",
+      ),
+    10000,
+  );
+  await seedTasks(driver);
+  await typeScribble(driver);
+  await clickCss(driver, '[data-nav-tab="tasks"]');
+  for (const size of SIZES) {
+    await setSize(driver, size);
+    for (const theme of THEMES) {
+      await setTheme(driver, theme);
+      const prefix = `${size.join('x')}-${theme}`;
+      const full = size === SIZES[0];
+      await tasksViews(driver, prefix, full);
+      await calendarViews(driver, prefix);
+      await scribbleViews(driver, prefix, full);
+      await settingsViews(driver, prefix);
+      if (full) await overlays(driver, prefix);
+    }
+  }
+  await setSize(driver, SIZES[0]);
+  for (const theme of EXTRA_THEMES) {
+    await setTheme(driver, theme);
+    const prefix = `${SIZES[0].join('x')}-${theme}`;
+    await tasksViews(driver, prefix, false);
+    await scribbleViews(driver, prefix, false);
+    await settingsViews(driver, prefix);
+  }
+} catch (error) {
+  await shot(driver, 'failure').catch(() => {});
+  throw error;
+} finally {
+  await stop();
+  home.remove();
+}
