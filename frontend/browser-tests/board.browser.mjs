@@ -3,19 +3,13 @@
 // driven by playwright's real keyboard and mouse.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { launchTestBrowser } from './chromium.mjs';
 import { card, centre, pointerDrag, toast } from './pageActions.mjs';
-import { startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
-);
 const screenshotDir = process.env.QUORVEL_SCREENSHOTS ?? null;
-// The page built with the developer switch on, beside the release page above.
+// The page built with the developer switch on, beside the release page, when the build has one.
 const developerPageDir = process.env.QUORVEL_DEVELOPER_FRONTEND_OUT ?? null;
 
 // Wednesday 4 March 2026, 10:45 in the page's time zone (Europe/Berlin).
@@ -24,14 +18,11 @@ const DAY_MS = 86_400_000;
 const SNOOZE_KEY = 'quorvel.offline_notice_snooze_until';
 const STATUS_KEY = 'quorvel.onboarding_v2_status';
 
-let server;
-let developerServer;
+const server = servePage(builtPageDir());
+const developerServer = developerPageDir ? servePage(developerPageDir, 'developer page') : null;
 let browser;
 
 before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
-  server = await startStaticServer(pageDir);
-  if (developerPageDir) developerServer = await startStaticServer(developerPageDir);
   // Nothing answered: each test meets the page as a new user does, unless it seeds storage.
   browser = await launchTestBrowser('quorvel-board', {
     firstRun: true,
@@ -43,8 +34,6 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await server?.close();
-  await developerServer?.close();
 });
 
 const ANSWERED = { [STATUS_KEY]: 'skipped', [SNOOZE_KEY]: String(NOW.getTime() + 30 * DAY_MS) };

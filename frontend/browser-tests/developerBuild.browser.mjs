@@ -3,36 +3,27 @@
 // build has one (the main page of a build with the switch off).
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { readdir, readFile } from 'node:fs/promises';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, resolve } from 'node:path';
 import { launchTestBrowser } from './chromium.mjs';
 import { fakeShellScript } from './fakeInternals.mjs';
-import { startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const developerDir = resolve(
-  process.env.QUORVEL_DEVELOPER_FRONTEND_OUT ??
-    join(here, '..', '..', 'build', 'frontend-developer'),
-);
+const developerDir = builtPageDir('QUORVEL_DEVELOPER_FRONTEND_OUT', 'frontend-developer');
 const releaseDir = process.env.QUORVEL_RELEASE_FRONTEND_OUT
   ? resolve(process.env.QUORVEL_RELEASE_FRONTEND_OUT)
   : null;
 
+const servers = { developer: servePage(developerDir, 'developer page') };
+if (releaseDir) servers.release = servePage(releaseDir, 'release page');
 let browser;
-const servers = {};
 
 before(async () => {
-  assert.ok(existsSync(join(developerDir, 'index.html')), `no developer page in ${developerDir}`);
-  servers.developer = await startStaticServer(developerDir);
-  if (releaseDir) servers.release = await startStaticServer(releaseDir);
   browser = await launchTestBrowser('quorvel-developer', { viewport: { width: 400, height: 600 } });
 });
 
 after(async () => {
   await browser?.close();
-  for (const server of Object.values(servers)) await server.close();
 });
 
 beforeEach(async () => {

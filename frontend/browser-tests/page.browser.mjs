@@ -2,32 +2,25 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { launchTestBrowser } from './chromium.mjs';
 import { fakeShellScript } from './fakeInternals.mjs';
-import { resolveAsset, startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
+import { resolveAsset } from './staticServer.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
-);
+const pageDir = builtPageDir();
 
-let server;
+const server = servePage(pageDir);
 let browser;
 let context;
 
 before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
-  server = await startStaticServer(pageDir);
   browser = await launchTestBrowser('quorvel-browser');
   context = browser.context;
 });
 
 after(async () => {
   await browser?.close();
-  await server?.close();
 });
 
 async function openPage(path, { storage = {}, colorScheme = 'dark', shell = null } = {}) {

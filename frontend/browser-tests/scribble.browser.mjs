@@ -3,33 +3,23 @@
 // stand-in shell that sends "quick-capture-triggered".
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
 import { fakeShellScript } from './fakeInternals.mjs';
-import { startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
-);
 const NOW = new Date('2026-03-04T14:00:00.000Z');
 
-let server;
+const server = servePage(builtPageDir());
 let browser;
 let context;
 
 before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
-  server = await startStaticServer(pageDir);
   browser = await launchTestBrowser('quorvel-scribble', { viewport: { width: 400, height: 600 } });
   context = browser.context;
 });
 
 after(async () => {
   await browser?.close();
-  await server?.close();
 });
 
 const SHELL_ANSWERS = {

@@ -3,24 +3,15 @@
 // switch, input methods, promotion, drags onto the palette, captures while typing, tables.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { launchTestBrowser } from './chromium.mjs';
-import { startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
 import { fakeShellScript } from './fakeInternals.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
-);
-
-let server;
+const server = servePage(builtPageDir());
 let browser;
 
 before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
-  server = await startStaticServer(pageDir);
   browser = await launchTestBrowser('quorvel-scribble-pad', {
     viewport: { width: 400, height: 600 },
   });
@@ -28,7 +19,6 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await server?.close();
 });
 
 function workspaceOf(storage) {

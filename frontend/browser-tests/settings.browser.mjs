@@ -1,32 +1,21 @@
 // The settings panel of the built page in chromium, driven with the real mouse and keyboard.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
 import { fakeShellScript } from './fakeInternals.mjs';
-import { startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
-);
-
-let server;
+const server = servePage(builtPageDir());
 let browser;
 let context;
 
 before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
-  server = await startStaticServer(pageDir);
   browser = await launchTestBrowser('quorvel-settings', { viewport: { width: 400, height: 600 } });
   context = browser.context;
 });
 
 after(async () => {
   await browser?.close();
-  await server?.close();
 });
 
 beforeEach(async () => {

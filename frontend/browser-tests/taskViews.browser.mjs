@@ -2,29 +2,21 @@
 // with real pointer and drag events through playwright's mouse.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { launchTestBrowser } from './chromium.mjs';
 import { card, centre, pointerDrag, toast } from './pageActions.mjs';
-import { startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
-);
 const screenshotDir = process.env.QUORVEL_SCREENSHOTS ?? null;
 
 // Wednesday 4 March 2026, 14:00 in the page's time zone (Europe/Berlin).
 const NOW = new Date('2026-03-04T14:00:00+01:00');
 
-let server;
+const server = servePage(builtPageDir());
 let browser;
 let context;
 
 before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
-  server = await startStaticServer(pageDir);
   browser = await launchTestBrowser('quorvel-tasks', {
     locale: 'en-GB',
     timezoneId: 'Europe/Berlin',
@@ -35,7 +27,6 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await server?.close();
 });
 
 /** A fresh page at "/" with an empty task store and the clock at NOW (or `time`). */

@@ -1,34 +1,24 @@
 // The task store of the built page in a plain browser, driven through its window property.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { launchTestBrowser } from './chromium.mjs';
-import { startStaticServer } from './staticServer.mjs';
+import { builtPageDir, servePage } from './servedPage.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(
-  process.env.QUORVEL_FRONTEND_OUT ?? join(here, '..', '..', 'build', 'frontend'),
-);
 const NOW = new Date('2026-03-04T14:00:00Z');
 const TASKS_ENTRY = 'quorvel:web-tasks.json';
 const V4_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
-let server;
+const server = servePage(builtPageDir());
 let browser;
 let context;
 
 before(async () => {
-  assert.ok(existsSync(join(pageDir, 'index.html')), `no built page in ${pageDir}`);
-  server = await startStaticServer(pageDir);
   browser = await launchTestBrowser('quorvel-tasks', { timezoneId: 'UTC' });
   context = browser.context;
 });
 
 after(async () => {
   await browser?.close();
-  await server?.close();
 });
 
 /** A page of the app whose local storage holds exactly `entries` when it starts. */
