@@ -11,6 +11,7 @@
 namespace quorvel::lib {
 namespace {
 
+// A pipeline or output device: brought down to NULL before its last reference goes.
 struct ElementDeleter {
   void operator()(GstElement* element) const {
     gst_element_set_state(element, GST_STATE_NULL);
@@ -19,42 +20,36 @@ struct ElementDeleter {
 };
 using ElementPtr = std::unique_ptr<GstElement, ElementDeleter>;
 
-struct BusDeleter {
-  void operator()(GstBus* bus) const { gst_object_unref(bus); }
-};
-struct MessageDeleter {
-  void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using MessagePtr = std::unique_ptr<GstMessage, MessageDeleter>;
+// A new element with its floating reference taken, so that an owner can always drop it,
+// whether or not a bin has taken a reference of its own.
+GstElement* make_element(const char* factory, const char* name) {
+  GstElement* element = gst_element_factory_make(factory, name);
+  return element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr;
+}
 
 std::string error_text(GstMessage* message) {
-  GError* error = nullptr;
-  gchar* debug = nullptr;
+  g_autoptr(GError) error = nullptr;
+  g_autofree gchar* debug = nullptr;
   gst_message_parse_error(message, &error, &debug);
-  std::string text = error ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  g_free(debug);
-  return text;
+  return error ? error->message : "unknown error";
 }
 
 // decodebin exposes the decoded audio once it has recognised the stream.
 void link_decoded_pad(GstElement*, GstPad* pad, gpointer convert) {
-  GstPad* sink = gst_element_get_static_pad(static_cast<GstElement*>(convert), "sink");
+  g_autoptr(GstPad) sink = gst_element_get_static_pad(static_cast<GstElement*>(convert), "sink");
   if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
-  gst_object_unref(sink);
 }
 
 constexpr const char* kStopped = "stopped";
 
 // Waits for one of `types`, an error or a stop request; answers the error text.
 Result<void> wait_for(GstBus* bus, GstMessageType types) {
-  MessagePtr message(gst_bus_timed_pop_filtered(
+  g_autoptr(GstMessage) message = gst_bus_timed_pop_filtered(
       bus, 30 * GST_SECOND,
-      static_cast<GstMessageType>(types | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION)));
+      static_cast<GstMessageType>(types | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION));
   if (!message) return make_error("timed out");
-  if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
-    return make_error(error_text(message.get()));
-  if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_APPLICATION) return make_error(kStopped);
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) return make_error(error_text(message));
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION) return make_error(kStopped);
   return {};
 }
 
@@ -122,12 +117,10 @@ std::string audio_sink_name(const shell::EnvSwitches& switches) {
 }
 
 Result<void> init_audio_output() {
-  GError* init_error = nullptr;
-  if (!gst_init_check(nullptr, nullptr, &init_error)) {
-    std::string text = init_error ? init_error->message : "GStreamer could not be initialised";
-    if (init_error) g_error_free(init_error);
-    return make_error("failed to init audio output: " + text);
-  }
+  g_autoptr(GError) init_error = nullptr;
+  if (!gst_init_check(nullptr, nullptr, &init_error))
+    return make_error(std::string("failed to init audio output: ") +
+                      (init_error ? init_error->message : "GStreamer could not be initialised"));
   return {};
 }
 
@@ -138,48 +131,44 @@ Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::stri
 
   // 1. The output device.
   std::string sink_factory(sink_name);
-  GstElement* raw_sink = gst_element_factory_make(sink_factory.c_str(), "output");
-  if (!raw_sink)
+  ElementPtr sink(make_element(sink_factory.c_str(), "output"));
+  if (!sink)
     return make_error("failed to init audio output: no audio output \"" + sink_factory + "\"");
-  gst_object_ref_sink(raw_sink);
-  ElementPtr sink(raw_sink);
   // Play in real time on every kind of output, test sinks included.
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(raw_sink), "sync"))
-    g_object_set(raw_sink, "sync", TRUE, nullptr);
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "sync"))
+    g_object_set(sink.get(), "sync", TRUE, nullptr);
   if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
     return make_error("failed to init audio output: the audio output device could not be opened");
 
-  // 2. The sink: a pipeline feeding the output through a volume control.
-  ElementPtr pipeline(gst_pipeline_new("reminder-chime"));
-  GstElement* source = gst_element_factory_make("appsrc", "chime");
-  GstElement* decode = gst_element_factory_make("decodebin", "decode");
-  GstElement* convert = gst_element_factory_make("audioconvert", "convert");
-  GstElement* resample = gst_element_factory_make("audioresample", "resample");
-  GstElement* volume = gst_element_factory_make("volume", "volume");
-  if (!pipeline || !source || !decode || !convert || !resample || !volume) {
-    for (GstElement* element : {source, decode, convert, resample, volume})
-      if (element) gst_object_unref(gst_object_ref_sink(element));
+  // 2. The sink: a pipeline feeding the output through a volume control. The pipeline holds
+  // its own references to the elements; ours go at every return.
+  ElementPtr pipeline(make_element("pipeline", "reminder-chime"));
+  g_autoptr(GstElement) source = make_element("appsrc", "chime");
+  g_autoptr(GstElement) decode = make_element("decodebin", "decode");
+  g_autoptr(GstElement) convert = make_element("audioconvert", "convert");
+  g_autoptr(GstElement) resample = make_element("audioresample", "resample");
+  g_autoptr(GstElement) volume = make_element("volume", "volume");
+  if (!pipeline || !source || !decode || !convert || !resample || !volume)
     return make_error("failed to create audio sink: a GStreamer element is missing");
-  }
   gst_element_set_state(sink.get(), GST_STATE_NULL);
-  gst_bin_add_many(GST_BIN(pipeline.get()), source, decode, convert, resample, volume,
-                   static_cast<GstElement*>(gst_object_ref(sink.get())), nullptr);
+  gst_bin_add_many(GST_BIN(pipeline.get()), source, decode, convert, resample, volume, sink.get(),
+                   nullptr);
   if (!gst_element_link(source, decode) ||
       !gst_element_link_many(convert, resample, volume, sink.get(), nullptr))
     return make_error("failed to create audio sink: the audio elements could not be linked");
   g_signal_connect(decode, "pad-added", G_CALLBACK(link_decoded_pad), convert);
 
-  // 4. Volume, and the chime fed from memory without a copy.
+  // 4. Volume, and the chime fed from memory without a copy (the source takes the buffer).
   g_object_set(volume, "volume", static_cast<gdouble>(kReminderSoundVolume), nullptr);
   g_object_set(source, "format", GST_FORMAT_BYTES, "is-live", FALSE, nullptr);
-  GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY,
-                                                  const_cast<unsigned char*>(sound.data()),
-                                                  sound.size(), 0, sound.size(), nullptr, nullptr);
-  gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
+  gst_app_src_push_buffer(GST_APP_SRC(source),
+                          gst_buffer_new_wrapped_full(
+                              GST_MEMORY_FLAG_READONLY, const_cast<unsigned char*>(sound.data()),
+                              sound.size(), 0, sound.size(), nullptr, nullptr));
   gst_app_src_end_of_stream(GST_APP_SRC(source));
 
-  std::unique_ptr<GstBus, BusDeleter> bus(gst_element_get_bus(pipeline.get()));
-  AttachedBus attached(stop, bus.get());
+  g_autoptr(GstBus) bus = gst_element_get_bus(pipeline.get());
+  AttachedBus attached(stop, bus);
   if (!attached.attached()) return make_error(kStopped);
 
   // A stop is no failure of the step it interrupted.
@@ -189,16 +178,15 @@ Result<void> play_reminder_sound(std::span<const unsigned char> sound, std::stri
 
   // 3. Decoding: the pipeline prerolls once the decoder has produced sound.
   if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-    auto why = wait_for(bus.get(), GST_MESSAGE_ERROR);
+    auto why = wait_for(bus, GST_MESSAGE_ERROR);
     return decode_failure(why.ok() ? std::string("the stream could not be started") : why.error());
   }
-  if (auto prerolled = wait_for(bus.get(), GST_MESSAGE_ASYNC_DONE); !prerolled)
+  if (auto prerolled = wait_for(bus, GST_MESSAGE_ASYNC_DONE); !prerolled)
     return decode_failure(prerolled.error());
 
   // 5.-6. Play to the end.
   gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
-  if (auto played = wait_for(bus.get(), GST_MESSAGE_EOS); !played)
-    return decode_failure(played.error());
+  if (auto played = wait_for(bus, GST_MESSAGE_EOS); !played) return decode_failure(played.error());
   return {};  // 7. the pipeline and the output close when their owners go
 }
 
