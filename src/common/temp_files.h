@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unique_fd.h"
+
 namespace quorvel {
 
 inline constexpr std::string_view kTempFileSuffix = ".quorvel-tmp";
@@ -84,14 +86,13 @@ inline void remove_stale_temp_files(const std::filesystem::path& target) {
     if (ec) return;
     const fs::path path = it->path();
     if (!is_temp_file_of(path.filename().native(), name)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) continue;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        now - info.st_mtime >= kStaleTempFileSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        now - info.st_mtime >= kStaleTempFileSeconds && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
     }
-    ::close(fd);
   }
 }
 

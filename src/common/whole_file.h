@@ -10,27 +10,13 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/unique_fd.h"
 
 namespace quorvel {
 
 // The system's text for an errno value, as file errors show it:
 // "No such file or directory (os error 2)".
 std::string os_error_text(int error_number);
-
-// Owns a file descriptor; closes it unless close_checked() already did.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  // Closes now and tells whether close succeeded (it reports late write errors).
-  bool close_checked();
-
- private:
-  int fd_;
-};
 
 // Writes all of `bytes`, retrying on interruption; false with errno set on failure.
 bool write_all(int fd, std::string_view bytes);

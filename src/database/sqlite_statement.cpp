@@ -1,5 +1,7 @@
 #include "database/sqlite_statement.h"
 
+#include <memory>
+
 namespace quorvel::database {
 
 std::string last_error(sqlite3* db) {
@@ -51,13 +53,12 @@ Result<void> run_to_done(sqlite3* db, Statement& stmt, std::string_view error_pr
 }
 
 Result<void> exec(sqlite3* db, const char* sql, std::string_view error_prefix) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-  if (rc != SQLITE_OK) {
-    std::string text = message != nullptr ? std::string(message) : last_error(db);
-    sqlite3_free(message);
-    return Error{std::string(error_prefix) + text};
-  }
+  char* raw_message = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &raw_message);
+  const std::unique_ptr<char, decltype(&sqlite3_free)> message(raw_message, sqlite3_free);
+  if (rc != SQLITE_OK)
+    return Error{std::string(error_prefix) +
+                 (message ? std::string(message.get()) : last_error(db))};
   return {};
 }
 

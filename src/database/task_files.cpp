@@ -65,10 +65,9 @@ Result<std::vector<Task>> import_tasks(const DataDirSource& app) {
 
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return Error{"No tasks export file found to import."};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{"failed to open import file: " + os_error_text(errno)};
-  auto text = read_whole(fd);
-  ::close(fd);
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Error{"failed to open import file: " + os_error_text(errno)};
+  auto text = read_whole(fd.get());
   if (!text) return Error{"failed to read import file: " + text.error()};
   if (!is_valid_utf8(*text)) {
     return Error{"failed to read import file: stream did not contain valid UTF-8"};

@@ -85,29 +85,23 @@ Result<void> ensure_scheme_handler(const fs::path& mimeapps_list, const std::str
                                    const std::string& scheme) {
   constexpr const char* kDefaults = "Default Applications";
   const std::string type = "x-scheme-handler/" + scheme;
-  GKeyFile* list = g_key_file_new();
-  GError* error = nullptr;
+  g_autoptr(GKeyFile) list = g_key_file_new();
+  g_autoptr(GError) error = nullptr;
   std::error_code ec;
-  Result<void> done;
   if (fs::exists(mimeapps_list, ec) &&
       !g_key_file_load_from_file(
           list, mimeapps_list.c_str(),
           static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
-          &error)) {
-    done = make_error("failed to read " + mimeapps_list.string() + ": " + error->message);
-    g_error_free(error);
-  } else if (!g_key_file_has_key(list, kDefaults, type.c_str(), nullptr)) {
-    g_key_file_set_string(list, kDefaults, type.c_str(), (desktop_id + ";").c_str());
-    gsize length = 0;
-    gchar* text = g_key_file_to_data(list, &length, nullptr);
-    fs::create_directories(mimeapps_list.parent_path(), ec);
-    auto written = write_file_atomically(mimeapps_list, std::string_view(text, length));
-    g_free(text);
-    if (!written)
-      done = make_error("failed to register the " + scheme + " scheme: " + written.error());
-  }
-  g_key_file_free(list);
-  return done;
+          &error))
+    return make_error("failed to read " + mimeapps_list.string() + ": " + error->message);
+  if (g_key_file_has_key(list, kDefaults, type.c_str(), nullptr)) return {};
+  g_key_file_set_string(list, kDefaults, type.c_str(), (desktop_id + ";").c_str());
+  gsize length = 0;
+  g_autofree gchar* text = g_key_file_to_data(list, &length, nullptr);
+  fs::create_directories(mimeapps_list.parent_path(), ec);
+  if (auto written = write_file_atomically(mimeapps_list, std::string_view(text, length)); !written)
+    return make_error("failed to register the " + scheme + " scheme: " + written.error());
+  return {};
 }
 
 Result<void> ensure_start_menu_shortcut(const std::string& identifier,

@@ -22,8 +22,8 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 
 TextFile read_text_file(const std::filesystem::path& path) {
   TextFile result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
     result.error = {errno == ENOENT ? ReadFailure::Missing : ReadFailure::Other,
                     os_error_text(errno)};
     return result;
@@ -31,17 +31,15 @@ TextFile read_text_file(const std::filesystem::path& path) {
   std::string bytes;
   char buffer[65536];
   while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.error = {ReadFailure::Other, os_error_text(errno)};
-      ::close(fd);
       return result;
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   if (!is_valid_utf8(bytes)) {
     result.error = {ReadFailure::NotUtf8, "stream did not contain valid UTF-8"};
     return result;

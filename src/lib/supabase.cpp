@@ -10,21 +10,18 @@
 
 namespace quorvel::lib {
 
+void CurlEasyCleanup::operator()(CURL* handle) const {
+  curl_easy_cleanup(handle);
+}
+
 Result<std::unique_ptr<HttpClient>> HttpClient::create(const std::string& user_agent) {
   static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (global != CURLE_OK) return make_error(curl_easy_strerror(global));
-  CURL* handle = curl_easy_init();
+  CurlEasyPtr handle(curl_easy_init());
   if (!handle) return make_error("could not create an HTTP handle");
-  CURLcode code = curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
-  if (code != CURLE_OK) {
-    curl_easy_cleanup(handle);
-    return make_error(curl_easy_strerror(code));
-  }
-  return std::unique_ptr<HttpClient>(new HttpClient(handle, user_agent));
-}
-
-HttpClient::~HttpClient() {
-  curl_easy_cleanup(handle_);
+  CURLcode code = curl_easy_setopt(handle.get(), CURLOPT_USERAGENT, user_agent.c_str());
+  if (code != CURLE_OK) return make_error(curl_easy_strerror(code));
+  return std::unique_ptr<HttpClient>(new HttpClient(std::move(handle), user_agent));
 }
 
 HeaderSet SupabaseClient::auth_headers() const {

@@ -14,21 +14,25 @@ typedef void CURL;
 
 namespace quorvel::lib {
 
+struct CurlEasyCleanup {
+  void operator()(CURL* handle) const;
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyCleanup>;
+
 // A blocking HTTP client (libcurl) with our user agent.
 class HttpClient {
  public:
   static Result<std::unique_ptr<HttpClient>> create(const std::string& user_agent);
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
-  ~HttpClient();
 
   const std::string& user_agent() const { return user_agent_; }
-  CURL* handle() const { return handle_; }
+  CURL* handle() const { return handle_.get(); }
 
  private:
-  HttpClient(CURL* handle, std::string user_agent)
-      : handle_(handle), user_agent_(std::move(user_agent)) {}
-  CURL* handle_;
+  HttpClient(CurlEasyPtr handle, std::string user_agent)
+      : handle_(std::move(handle)), user_agent_(std::move(user_agent)) {}
+  CurlEasyPtr handle_;
   std::string user_agent_;
 };
 

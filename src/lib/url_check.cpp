@@ -126,17 +126,14 @@ Result<ParsedUrl> parse_absolute_url(std::string_view input) {
   CURLUcode code =
       curl_url_set(handle.get(), CURLUPART_URL, url.normalized.c_str(), CURLU_NON_SUPPORT_SCHEME);
   if (code != CURLUE_OK) return make_error(curl_url_strerror(code));
-  char* host = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host) {
-    curl_free(host);
-    return make_error("empty host");
-  }
-  curl_free(host);
-  char* full = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_URL, &full, 0) == CURLUE_OK && full) {
-    url.normalized = full;
-    curl_free(full);
-  }
+  auto part = [&](CURLUPart which) {
+    char* text = nullptr;
+    std::unique_ptr<char, decltype(&curl_free)> owned(nullptr, curl_free);
+    if (curl_url_get(handle.get(), which, &text, 0) == CURLUE_OK) owned.reset(text);
+    return owned;
+  };
+  if (auto host = part(CURLUPART_HOST); !host || !*host) return make_error("empty host");
+  if (auto full = part(CURLUPART_URL)) url.normalized = full.get();
   return url;
 }
 

@@ -45,37 +45,33 @@ class ShowItems {
   using Done = std::function<void(bool shown)>;
 
   static void start(std::vector<std::string> uris, Done done) {
-    auto* call = new ShowItems{std::move(uris), std::move(done)};
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &ShowItems::on_bus, call);
+    std::unique_ptr<ShowItems> call(new ShowItems(std::move(uris), std::move(done)));
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &ShowItems::on_bus, call.release());
   }
 
  private:
   ShowItems(std::vector<std::string> uris, Done done)
       : uris_(std::move(uris)), done_(std::move(done)) {}
 
+  // Each callback takes the call back from GLib; it goes when `done` has run.
   static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
-    auto* call = static_cast<ShowItems*>(data);
+    std::unique_ptr<ShowItems> call(static_cast<ShowItems*>(data));
     g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
-    if (!bus) return call->finish(false);
+    if (!bus) return call->done_(false);
     GVariantBuilder items;
     g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
     for (const auto& uri : call->uris_) g_variant_builder_add(&items, "s", uri.c_str());
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           kFileManagerWaitMs, nullptr, &ShowItems::on_reply, call);
+                           kFileManagerWaitMs, nullptr, &ShowItems::on_reply, call.release());
   }
 
   static void on_reply(GObject* bus, GAsyncResult* result, gpointer data) {
-    auto* call = static_cast<ShowItems*>(data);
+    std::unique_ptr<ShowItems> call(static_cast<ShowItems*>(data));
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    call->finish(reply != nullptr);
-  }
-
-  void finish(bool shown) {
-    done_(shown);
-    delete this;
+    call->done_(reply != nullptr);
   }
 
   std::vector<std::string> uris_;

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -151,17 +152,17 @@ class SecretServiceKeys : public ProtectionKeys {
   Result<std::optional<ProtectionKey>> find_locked(std::chrono::milliseconds wait) {
     if (key_) return key_;
     ErrorHolder failure;
-    gchar* secret = nullptr;
+    // secret_password_free wipes the text before it frees it.
+    std::unique_ptr<gchar, decltype(&secret_password_free)> secret(nullptr, secret_password_free);
     BoundedCall call(wait);
     secret_password_lookup(schema_, call.cancellable(), &BoundedCall::on_ready, &call, "purpose",
                            kPurpose, nullptr);
     call.wait([&](GAsyncResult* result) {
-      secret = secret_password_lookup_finish(result, &failure.error);
+      secret.reset(secret_password_lookup_finish(result, &failure.error));
     });
     if (failure.error) return make_error(unreachable(failure, call, wait));
     if (!secret) return std::optional<ProtectionKey>{};
-    auto key = decode_key(secret);
-    secret_password_free(secret);
+    auto key = decode_key(secret.get());
     if (!key) return make_error("the protection key in the Secret Service is damaged");
     key_ = key;
     return key_;
