@@ -191,6 +191,11 @@ Result<std::filesystem::path> App::app_config_dir() const {
   return base / context_.identifier;
 }
 
+Result<std::filesystem::path> App::app_cache_dir() const {
+  ASSIGN_OR_RETURN(auto base, cache_home_dir());
+  return base / context_.identifier;
+}
+
 void App::run_on_main(std::function<void()> task) {
   if (on_main_thread())
     task();

@@ -126,6 +126,9 @@ class App {
   Result<std::filesystem::path> app_data_dir() const;
   // $XDG_CONFIG_HOME (or ~/.config) joined with the identifier.
   Result<std::filesystem::path> app_config_dir() const;
+  // $XDG_CACHE_HOME (or ~/.cache) joined with the identifier: what can be thrown away, such as
+  // the web view's caches. Not the portable data folder: the page's data stays per user too.
+  Result<std::filesystem::path> app_cache_dir() const;
 
   // Dispatches one call: "plugin:" names pass the permission check and go to their plug-in,
   // others go to the invoke handler. `deliver` receives exactly one reply (on the main

@@ -29,6 +29,10 @@ Result<fs::path> config_home_dir() {
   return xdg_dir("XDG_CONFIG_HOME", ".config");
 }
 
+Result<fs::path> cache_home_dir() {
+  return xdg_dir("XDG_CACHE_HOME", ".cache");
+}
+
 Result<fs::path> executable_path() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);

@@ -14,6 +14,8 @@ namespace quorvel::shell {
 Result<std::filesystem::path> roaming_data_dir();
 // $XDG_CONFIG_HOME when absolute, else $HOME/.config.
 Result<std::filesystem::path> config_home_dir();
+// $XDG_CACHE_HOME when absolute, else $HOME/.cache.
+Result<std::filesystem::path> cache_home_dir();
 
 // The running executable (/proc/self/exe); error "failed to resolve executable path: {why}".
 Result<std::filesystem::path> executable_path();

@@ -9,6 +9,7 @@
 
 #include "config/generate_context.h"
 #include "quorvel_test_site_assets.h"
+#include "scoped_env.h"
 #include "shell/builder.h"
 #include "shell/channel.h"
 #include "shell/headless/headless_backend.h"
@@ -525,6 +526,23 @@ TEST(Start, PluginThatFailsToInitialiseFailsTheBuild) {
                                         std::make_unique<HeadlessBackend>());
   ASSERT_FALSE(built.ok());
   EXPECT_EQ(built.error(), "failed to initialise plugin broken: no config");
+}
+
+// The per-user folders the shell and its web engine use: each home joined with the identifier,
+// resolved by the app alone (a relative variable counts as unset, as for every folder).
+TEST(Folders, PerUserFoldersJoinTheIdentifier) {
+  Harness h;
+  ScopedEnv home("HOME", "/x/me");
+  ScopedEnv data("XDG_DATA_HOME", "/x/data");
+  ScopedEnv config("XDG_CONFIG_HOME", "/x/config");
+  ScopedEnv cache("XDG_CACHE_HOME", "/x/cache");
+  EXPECT_EQ(h.app->app_data_dir().value(), "/x/data/app.quorvel.desktop");
+  EXPECT_EQ(h.app->app_config_dir().value(), "/x/config/app.quorvel.desktop");
+  EXPECT_EQ(h.app->app_cache_dir().value(), "/x/cache/app.quorvel.desktop");
+  ScopedEnv relative_cache("XDG_CACHE_HOME", "cache");
+  EXPECT_EQ(h.app->app_cache_dir().value(), "/x/me/.cache/app.quorvel.desktop");
+  ScopedEnv no_home("HOME", std::nullopt);
+  EXPECT_FALSE(h.app->app_cache_dir().ok());
 }
 
 TEST(Lifecycle, RestartAndExitRequestsEndTheLoop) {

@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
+
+#include "scoped_env.h"
 
 namespace quorvel::shell {
 namespace {
@@ -88,6 +92,50 @@ TEST_F(DataDir, ReadOnlyPortableFolder) {
   auto dir = determine_data_dir_for(exe(), "app.quorvel.desktop");
   ASSERT_FALSE(dir.ok());
   EXPECT_TRUE(dir.error().starts_with("failed to create portable data directory: "));
+}
+
+// The three per-user homes follow one rule, so the app and the web engine never disagree on
+// a folder: the variable when it names an absolute path, else the folder below $HOME.
+TEST(UserHomes, AbsoluteVariableElseBelowHomeElseAnError) {
+  struct Home {
+    const char* variable;
+    Result<fs::path> (*resolve)();
+    const char* below_home;
+  };
+  struct Case {
+    std::optional<std::string> variable;
+    std::optional<std::string> home;
+    std::optional<std::string> expected;  // none: "failed to resolve system data directory"
+  };
+  const Case cases[] = {
+      {"/x/homes", "/x/me", "/x/homes"},
+      {"relative/homes", "/x/me", "/x/me/{below}"},
+      {"", "/x/me", "/x/me/{below}"},
+      {std::nullopt, "/x/me", "/x/me/{below}"},
+      {std::nullopt, "relative/me", std::nullopt},
+      {"relative/homes", std::nullopt, std::nullopt},
+  };
+  for (const Home& home : {Home{"XDG_DATA_HOME", &roaming_data_dir, ".local/share"},
+                           Home{"XDG_CONFIG_HOME", &config_home_dir, ".config"},
+                           Home{"XDG_CACHE_HOME", &cache_home_dir, ".cache"}}) {
+    for (const Case& c : cases) {
+      ScopedEnv variable(home.variable, c.variable);
+      ScopedEnv user_home("HOME", c.home);
+      auto resolved = home.resolve();
+      const std::string label = std::string(home.variable) + "=" + c.variable.value_or("(unset)") +
+                                " HOME=" + c.home.value_or("(unset)");
+      if (!c.expected) {
+        ASSERT_FALSE(resolved.ok()) << label;
+        EXPECT_EQ(resolved.error(), "failed to resolve system data directory") << label;
+        continue;
+      }
+      std::string expected = *c.expected;
+      if (auto at = expected.find("{below}"); at != std::string::npos)
+        expected.replace(at, 7, home.below_home);
+      ASSERT_TRUE(resolved.ok()) << label << ": " << resolved.error();
+      EXPECT_EQ(*resolved, fs::path(expected)) << label;
+    }
+  }
 }
 
 TEST(DataDirMessages, FatalMessageQuotesTheInnerText) {

@@ -127,7 +127,13 @@ WebEngine& GtkBackend::engine() {
   } else {
     std::fprintf(stderr, "[shell] page data is not kept: %s\n", dir.error().c_str());
   }
-  engine_options.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context.identifier;
+  // Its caches go where the core keeps what can be thrown away; without one, WebKit picks.
+  if (auto dir = app_->app_cache_dir()) {
+    engine_options.cache_dir = *dir;
+  } else {
+    std::fprintf(stderr, "[shell] web caches go to the web engine's default folder: %s\n",
+                 dir.error().c_str());
+  }
   engine_options.automation = options_.automation;
   engine_options.automation_name = "quorvel";
   engine_options.automation_version = context.version;
@@ -210,10 +216,11 @@ void GtkBackend::on_page_call(PageCall call, std::shared_ptr<PageReply> reply) {
 void GtkBackend::window_destroyed(const std::string& label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
-  // The WebWindow is inside its own destroy signal: release it once the signal is done.
-  auto* entry = it->second.release();
+  // The WebWindow is inside its own destroy signal: release it once the signal is done (or
+  // with the dispatched task, should the loop end first).
+  std::shared_ptr<WindowEntry> entry = std::move(it->second);
   windows_.erase(it);
-  dispatch([entry] { delete entry; });
+  dispatch([entry = std::move(entry)]() mutable { entry.reset(); });
   if (windows_.empty()) quit();
 }
 

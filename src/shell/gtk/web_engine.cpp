@@ -13,29 +13,27 @@ WebEngine::WebEngine(const EngineOptions& options, AssetSource assets)
       automation_version_(options.automation_version) {
   const std::string data = options.data_dir.string();
   const std::string cache = options.cache_dir.string();
-  data_manager_ = data.empty() ? webkit_website_data_manager_new_ephemeral()
-                               : webkit_website_data_manager_new(
-                                     "base-data-directory", data.c_str(), "base-cache-directory",
-                                     cache.c_str(), nullptr);
-  context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
+  data_manager_.reset(data.empty()
+                          ? webkit_website_data_manager_new_ephemeral()
+                          : webkit_website_data_manager_new(
+                                "base-data-directory", data.c_str(), "base-cache-directory",
+                                cache.empty() ? nullptr : cache.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  WebKitWebContext* context = context_.get();
   const std::string scheme(kAssetScheme);
-  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &WebEngine::serve, this,
-                                         nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &WebEngine::serve, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure: localStorage and module scripts behave as on https; CORS-enabled: modules load.
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   if (automation_) {
-    webkit_web_context_set_automation_allowed(context_, TRUE);
-    g_signal_connect(context_, "automation-started", G_CALLBACK(&WebEngine::on_automation_started),
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(&WebEngine::on_automation_started),
                      this);
   }
 }
 
-WebEngine::~WebEngine() {
-  if (context_) g_object_unref(context_);
-  if (data_manager_) g_object_unref(data_manager_);
-}
+WebEngine::~WebEngine() = default;
 
 bool WebEngine::is_local_uri(std::string_view uri) {
   const std::string prefix = std::string(kAssetOrigin) + "/";

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/gtk/gobject_ptr.h"
+
 namespace quorvel::shell::gtk {
 
 // The scheme our pages are served on. Not "quorvel": that one is the deep-link scheme.
@@ -25,7 +27,7 @@ using AssetSource = std::function<ServedAsset(std::string_view path)>;
 
 struct EngineOptions {
   std::filesystem::path data_dir;   // localStorage, IndexedDB, cookies; empty: this run only
-  std::filesystem::path cache_dir;  // disposable caches
+  std::filesystem::path cache_dir;  // disposable caches; empty: WebKit's default folder
   bool automation = false;          // let WebKitWebDriver drive the app (tests only)
   std::string automation_name;      // application name the WebDriver client asks for
   std::string automation_version;
@@ -38,7 +40,7 @@ class WebEngine {
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
 
-  WebKitWebContext* context() const { return context_; }
+  WebKitWebContext* context() const { return context_.get(); }
   bool automation() const { return automation_; }
 
   // The view a WebDriver session drives; set once the main window exists.
@@ -55,8 +57,8 @@ class WebEngine {
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
 
   AssetSource assets_;
-  WebKitWebsiteDataManager* data_manager_ = nullptr;
-  WebKitWebContext* context_ = nullptr;
+  GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+  GObjectPtr<WebKitWebContext> context_;
   bool automation_ = false;
   std::string automation_name_;
   std::string automation_version_;

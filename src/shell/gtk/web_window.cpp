@@ -11,8 +11,8 @@ namespace quorvel::shell::gtk {
 namespace {
 
 struct ReplyTask {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  ScriptReplyPtr reply;
+  GObjectPtr<JSCContext> context;
   bool ok;
   std::string text;
 };
@@ -24,15 +24,17 @@ int rounded(double length) {
 gboolean deliver_reply(gpointer data) {
   auto* task = static_cast<ReplyTask*>(data);
   if (task->ok) {
-    g_autoptr(JSCValue) value = jsc_value_new_string(task->context, task->text.c_str());
-    webkit_script_message_reply_return_value(task->reply, value);
+    g_autoptr(JSCValue) value = jsc_value_new_string(task->context.get(), task->text.c_str());
+    webkit_script_message_reply_return_value(task->reply.get(), value);
   } else {
-    webkit_script_message_reply_return_error_message(task->reply, task->text.c_str());
+    webkit_script_message_reply_return_error_message(task->reply.get(), task->text.c_str());
   }
-  g_object_unref(task->context);
-  webkit_script_message_reply_unref(task->reply);
-  delete task;
   return G_SOURCE_REMOVE;
+}
+
+// The main context owns a handed-over task until it has run (or is dropped unrun).
+void drop_reply(gpointer data) {
+  std::unique_ptr<ReplyTask> task(static_cast<ReplyTask*>(data));
 }
 
 }  // namespace
@@ -63,11 +65,11 @@ void PageReply::fail(std::string error_text) {
 
 void PageReply::finish(bool ok, std::string text) {
   if (!reply_) return;
-  auto* task = new ReplyTask{reply_, context_, ok, std::move(text)};
-  reply_ = nullptr;
-  context_ = nullptr;
+  auto task = std::make_unique<ReplyTask>(
+      ReplyTask{std::move(reply_), std::move(context_), ok, std::move(text)});
   // The reply belongs to the main thread; hand it over wherever we are.
-  g_main_context_invoke(nullptr, &deliver_reply, task);
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &deliver_reply, task.release(),
+                             &drop_reply);
 }
 
 WebWindow::WebWindow(WebEngine& engine, WindowDefinition definition, WindowExtras extras,
@@ -77,11 +79,12 @@ WebWindow::WebWindow(WebEngine& engine, WindowDefinition definition, WindowExtra
       extras_(std::move(extras)),
       on_call_(std::move(on_call)),
       on_destroyed_(std::move(on_destroyed)) {
-  content_ = webkit_user_content_manager_new();
+  content_.reset(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = content_.get();
   const std::string handler(kMessageHandlerName);
-  g_signal_connect(content_, ("script-message-with-reply-received::" + handler).c_str(),
+  g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(&WebWindow::on_message), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler.c_str(),
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
                                                                          nullptr);
   // Only our own pages get the internals object and the plug-ins' scripts, in that order.
   const std::string allow = std::string(kAssetOrigin) + "/*";
@@ -90,7 +93,7 @@ WebWindow::WebWindow(WebEngine& engine, WindowDefinition definition, WindowExtra
     g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_content_manager_add_script(content, script);
   };
   add_script(internals_script(definition_.label));
   for (const auto& extra : extras_.page_scripts) add_script(extra);
@@ -123,7 +126,7 @@ WebWindow::WebWindow(WebEngine& engine, WindowDefinition definition, WindowExtra
   // WebDriver drives only a view built as controlled by automation.
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context(), "user-content-manager",
-                   content_, "is-controlled-by-automation", engine_.automation(), nullptr));
+                   content, "is-controlled-by-automation", engine_.automation(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, definition_.devtools);
   if (definition_.transparent) {
@@ -151,10 +154,7 @@ WebWindow::~WebWindow() {
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
-  if (content_) {
-    g_signal_handlers_disconnect_by_data(content_, this);
-    g_object_unref(content_);
-  }
+  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
 }
 
 void WebWindow::apply_geometry() {

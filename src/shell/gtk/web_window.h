@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/context.h"
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/web_engine.h"
 
 namespace quorvel::shell::gtk {
@@ -24,6 +25,13 @@ struct WindowExtras {
   // Window icon: width*height*4 bytes of RGBA, rows from the top. Empty: no icon.
   WindowIcon icon;
 };
+
+struct ScriptReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const {
+    webkit_script_message_reply_unref(reply);
+  }
+};
+using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
 
 // Answers one posted page message exactly once: with a reply text (send) or by rejecting the
 // page's postMessage promise (fail). Callable from any thread; the answer is handed to the page
@@ -39,8 +47,8 @@ class PageReply {
 
  private:
   void finish(bool ok, std::string text);
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  ScriptReplyPtr reply_;
+  GObjectPtr<JSCContext> context_;
 };
 
 struct PageCall {
@@ -88,7 +96,7 @@ class WebWindow {
   WindowExtras extras_;
   PageCallHandler on_call_;
   std::function<void()> on_destroyed_;
-  WebKitUserContentManager* content_ = nullptr;
+  GObjectPtr<WebKitUserContentManager> content_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
