@@ -323,6 +323,40 @@ describe('the drawn layer under the text area', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  it('keeps the room of list and heading markers but draws nothing in it', async () => {
+    // The marker's area is compared with the same area over plain blanks, at the same place.
+    const marked = '# Groceries\n- milk\n12. eggs';
+    const blank = marked.replace(/^(# |- |12\. )/gm, (marker) => ' '.repeat(2 * marker.length));
+    const { page, errors, field } = await openPad({
+      pages: [{ id: 'inbox', title: 'Inbox', text: marked }],
+    });
+    await page.evaluate(() => document.fonts.ready);
+    const markers = page.locator('.scribble__smart-layer-content .md-preview__md-marker');
+    assert.deepEqual(await markers.allTextContents(), ['# ', '- ', '12. ']);
+    const clips = [];
+    for (const marker of await markers.all()) {
+      const box = await marker.boundingBox();
+      assert.ok(box && box.width >= 4, `the marker keeps its room: ${JSON.stringify(box)}`);
+      clips.push(box);
+    }
+    const shots = async () => {
+      await field.evaluate((el) => el.blur());
+      await page.waitForTimeout(300);
+      return Promise.all(clips.map((clip) => page.screenshot({ clip })));
+    };
+    const drawn = await shots();
+    await field.fill(blank);
+    await page.waitForFunction(
+      () => !document.querySelector('.scribble__smart-layer-content .md-preview__md-marker'),
+    );
+    const empty = await shots();
+    for (let i = 0; i < clips.length; i += 1) {
+      assert.ok(drawn[i].equals(empty[i]), `the marker ${i + 1} area holds ink`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 });
 
 const SHELL_ANSWERS = {
