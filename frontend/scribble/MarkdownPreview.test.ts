@@ -200,6 +200,56 @@ describe('MarkdownPreview', () => {
   });
 });
 
+describe('MarkdownPreview on a long page', () => {
+  // 600 paragraphs with a blank line between each two: 1,199 blocks.
+  const lines = Array.from({ length: 600 }, (_, i) => `para ${i}`);
+  const longPage = (edited = lines) => edited.join('\n\n');
+  const drawn = (root: HTMLElement) =>
+    Array.from(root.querySelectorAll('.md-preview__p:not(.md-preview__p--blank)')).map(
+      (p) => p.textContent,
+    );
+
+  it('draws the blocks in order, grouped in runs', () => {
+    const { root } = preview({ source: longPage(), variant: 'scribble' });
+    const runs = Array.from(root.children);
+    expect(runs.every((run) => ownClasses(run) === 'md-preview__run')).toBe(true);
+    expect(runs.map((run) => run.children.length)).toEqual([...Array(18).fill(64), 47]);
+    expect(drawn(root)).toEqual(lines);
+    expect(root.querySelectorAll('.md-preview__p--blank')).toHaveLength(599);
+  });
+
+  it('redraws only the changed line', async () => {
+    const { root, rerender } = preview({ source: longPage(), variant: 'scribble' });
+    const contents = () =>
+      Array.from(root.querySelectorAll('.md-preview__p'), (p) => Array.from(p.childNodes));
+    const before = contents();
+    const edited = lines.slice();
+    edited[300] = 'para 300 **typed**';
+    await rerender({ source: longPage(edited), variant: 'scribble' });
+    expect(drawn(root)).toEqual(edited);
+    const after = contents();
+    const redrawn = after.flatMap((nodes, i) =>
+      nodes.length === before[i].length && nodes.every((node, j) => node === before[i][j])
+        ? []
+        : [i],
+    );
+    expect(redrawn).toEqual([600]);
+    expect(root.querySelectorAll('.md-preview__p')[600].querySelector('strong')?.textContent).toBe(
+      'typed',
+    );
+  });
+
+  it('draws a page that shrinks back to a few blocks straight into the root', async () => {
+    const { root, rerender } = preview({ source: longPage(), variant: 'scribble' });
+    await rerender({ source: 'a\n\nb', variant: 'scribble' });
+    expect(blockKinds(root)).toEqual([
+      'p.md-preview__p',
+      'p.md-preview__p md-preview__p--blank',
+      'p.md-preview__p',
+    ]);
+  });
+});
+
 describe('MarkdownPreview tables', () => {
   const source = [
     '```',

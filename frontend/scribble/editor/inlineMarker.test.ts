@@ -78,4 +78,29 @@ describe('diffAsEdit and mapPosition', () => {
     expect(applyTextEdit(before, edit)).toBe(after);
     expect(mapPosition(position, edit)).toBe(expected);
   });
+
+  // A long page compared a slice at a time: the change is found wherever it sits, also on and
+  // next to the slice edges. No character repeats, so each change has one smallest form.
+  const page = Array.from({ length: 9000 }, (_, i) => String.fromCharCode(0x4e00 + i)).join('');
+  it.each([
+    ['at the start', 0, 0, 'Z'],
+    ['just before a slice edge', 4095, 4095, 'Z'],
+    ['on a slice edge', 4096, 4096, 'Z'],
+    ['just after a slice edge', 4097, 4097, 'ZZ'],
+    ['in the middle', 7001, 7001, 'Z'],
+    ['at the end', page.length, page.length, 'Z'],
+    ['a removal across a slice edge', 4090, 4100, ''],
+    ['a replacement near the end', page.length - 20, page.length - 3, 'Q'],
+  ])('on a long page finds a change %s', (_name, from, to, insert) => {
+    const after = page.slice(0, from) + insert + page.slice(to);
+    const edit = diffAsEdit(page, after);
+    expect({ from: edit.from, to: edit.to, insert: edit.insert }).toEqual({ from, to, insert });
+    expect(applyTextEdit(page, edit)).toBe(after);
+  });
+
+  it('finds no change between equal long pages', () => {
+    const edit = diffAsEdit(page, page.slice());
+    expect(edit.insert).toBe('');
+    expect(edit.to - edit.from).toBe(0);
+  });
 });

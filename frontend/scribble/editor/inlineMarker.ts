@@ -156,18 +156,41 @@ export function applyTextEdit(text: string, edit: TextEdit): string {
   return text.slice(0, edit.from) + edit.insert + text.slice(edit.to);
 }
 
-/** The smallest replacement that turns `before` into `after`. */
-export function diffAsEdit(before: string, after: string): TextEdit {
+// Long pages are compared a slice at a time (the engine compares slices natively), then
+// character by character in the last slice that differs.
+function commonHead(a: string, b: string, limit: number): number {
   let head = 0;
-  const shorter = Math.min(before.length, after.length);
-  while (head < shorter && before.charCodeAt(head) === after.charCodeAt(head)) head += 1;
+  for (let step = 4096; step >= 16; step >>= 2) {
+    while (head + step <= limit && a.slice(head, head + step) === b.slice(head, head + step)) {
+      head += step;
+    }
+  }
+  while (head < limit && a.charCodeAt(head) === b.charCodeAt(head)) head += 1;
+  return head;
+}
+
+function commonTail(a: string, b: string, limit: number): number {
   let tail = 0;
-  while (
-    tail < shorter - head &&
-    before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)
-  ) {
+  for (let step = 4096; step >= 16; step >>= 2) {
+    while (
+      tail + step <= limit &&
+      a.slice(a.length - tail - step, a.length - tail) ===
+        b.slice(b.length - tail - step, b.length - tail)
+    ) {
+      tail += step;
+    }
+  }
+  while (tail < limit && a.charCodeAt(a.length - 1 - tail) === b.charCodeAt(b.length - 1 - tail)) {
     tail += 1;
   }
+  return tail;
+}
+
+/** The smallest replacement that turns `before` into `after`. */
+export function diffAsEdit(before: string, after: string): TextEdit {
+  const shorter = Math.min(before.length, after.length);
+  const head = commonHead(before, after, shorter);
+  const tail = commonTail(before, after, shorter - head);
   const insert = after.slice(head, after.length - tail);
   return {
     from: head,

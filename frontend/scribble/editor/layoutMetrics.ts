@@ -74,6 +74,39 @@ export function measureLineHeight(field: HTMLTextAreaElement): number {
   return computedLineHeight(field);
 }
 
+export interface LineHeightCache {
+  /** The line height, measured again only when the text area's font or line height changed. */
+  get(field: HTMLTextAreaElement): number;
+  /** Measure afresh at the next `get`: loaded fonts and new widths change the measure, not the style. */
+  forget(): void;
+}
+
+// A keystroke then costs a style read instead of a mirror in the body and two layouts.
+export function lineHeightCache(): LineHeightCache {
+  let key = '';
+  let height = 0;
+  return {
+    get(field) {
+      const style = (field.ownerDocument.defaultView ?? window).getComputedStyle(field);
+      const next = [
+        style.font,
+        style.lineHeight,
+        style.letterSpacing,
+        style.wordSpacing,
+        style.textTransform,
+      ].join('|');
+      if (next !== key || !(height > 0)) {
+        height = measureLineHeight(field);
+        key = next;
+      }
+      return height;
+    },
+    forget() {
+      key = '';
+    },
+  };
+}
+
 function roundToLines(h: number, line: number): number {
   if (!Number.isFinite(h) || h <= 0) return 0;
   if (line > 0) return Math.max(1, Math.round(h / line)) * line;
