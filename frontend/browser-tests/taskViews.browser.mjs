@@ -290,6 +290,44 @@ describe('inks', () => {
     assert.deepEqual(state, [null, null, null, null]);
     await page.close();
   });
+
+  it("tints the area in the dominant ink, a colour the cards below don't inherit", async () => {
+    const inked = (id, ink) => ({
+      id: `00000000-0000-4000-8000-00000000000${id}`,
+      title: `Inked ${id}`,
+      dueDate: null,
+      isCompleted: false,
+      completedAt: null,
+      createdAt: NOW.toISOString(),
+      sortOrder: id,
+      recurrence: 'none',
+      ink,
+    });
+    const { page } = await openBoard({
+      tasks: [inked(1, 'lagoon'), inked(2, 'lagoon'), inked(3, 'ember')],
+    });
+    await page.locator('.ink-atmosphere[data-ink-color="lagoon"]').waitFor();
+    const colours = await page.evaluate(() => {
+      const area = document.querySelector('.ink-atmosphere');
+      // The theme's tint strength, at full intensity.
+      const tint = Number(getComputedStyle(area).getPropertyValue('--ink-atmosphere-tint'));
+      const probe = document.createElement('div');
+      probe.style.background = `color-mix(in srgb, #2EC5CE ${tint * 100}%, transparent)`;
+      document.body.append(probe);
+      const expected = getComputedStyle(probe).backgroundColor;
+      probe.remove();
+      return {
+        expected,
+        wash: getComputedStyle(area, '::before').backgroundColor,
+        onCard: getComputedStyle(document.querySelector('.task-card')).getPropertyValue(
+          '--ink-atmosphere-color',
+        ),
+      };
+    });
+    assert.equal(colours.wash, colours.expected);
+    assert.equal(colours.onCard, '');
+    await page.close();
+  });
 });
 
 describe('list', () => {

@@ -72,6 +72,25 @@ describe('groupTasksIntoSections', () => {
     expect(groupTasksIntoSections([task('done', { isCompleted: true })], now, true)).toEqual([]);
   });
 
+  test('keeps the earlier section object only while its tasks are the very same', () => {
+    const late = task('late', { dueDate: local(2026, 3, 1, 9) });
+    const open = task('u1');
+    const done = task('done', { isCompleted: true });
+    const first = groupTasksIntoSections([late, open, done], now);
+    const completedOpen = { ...open, isCompleted: true };
+    const second = groupTasksIntoSections([late, completedOpen, done], now, false, first);
+    expect(second.map((s) => [s.key, s.tasks.map((t) => t.id)])).toEqual([
+      ['overdue', ['late']],
+      ['completed', ['u1', 'done']],
+    ]);
+    expect(second[0]).toBe(first[0]);
+    expect(second[1]).not.toBe(first[2]);
+    // An equal copy of a task is a change: the card must get the new object.
+    const copied = groupTasksIntoSections([{ ...late }, completedOpen, done], now, false, second);
+    expect(copied[0]).not.toBe(second[0]);
+    expect(copied[1]).toBe(second[1]);
+  });
+
   test.each([
     [1, '1 task'],
     [3, '3 tasks'],

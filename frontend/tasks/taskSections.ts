@@ -29,32 +29,72 @@ export function filterTasksByInk<T extends Pick<ClientTask, 'ink'>>(
   return tasks.filter((task) => task.ink === filter);
 }
 
-export function sectionForTask(
+/** The instants that split open dated tasks into overdue, today and upcoming for a clock. */
+interface DayBounds {
+  todayStart: number;
+  tomorrowStart: number;
+}
+
+function dayBoundsOf(now: Date): DayBounds {
+  return {
+    todayStart: startOfLocalDay(now).getTime(),
+    tomorrowStart: startOfNextLocalDay(now).getTime(),
+  };
+}
+
+function sectionWithin(
   task: Pick<ClientTask, 'isCompleted' | 'dueDate'>,
-  now: Date,
-  hideCompleted = false,
+  bounds: DayBounds,
+  hideCompleted: boolean,
 ): TaskSectionKey | null {
   if (task.isCompleted) return hideCompleted ? null : 'completed';
   const due = parseDue(task.dueDate);
   if (!due) return 'no-date';
   const dueMs = due.getTime();
-  if (dueMs < startOfLocalDay(now).getTime()) return 'overdue';
-  if (dueMs < startOfNextLocalDay(now).getTime()) return 'today';
+  if (dueMs < bounds.todayStart) return 'overdue';
+  if (dueMs < bounds.tomorrowStart) return 'today';
   return 'upcoming';
 }
 
+export function sectionForTask(
+  task: Pick<ClientTask, 'isCompleted' | 'dueDate'>,
+  now: Date,
+  hideCompleted = false,
+): TaskSectionKey | null {
+  return sectionWithin(task, dayBoundsOf(now), hideCompleted);
+}
+
+/**
+ * The sections in display order, without empty ones. Passing the previous result keeps each
+ * section whose tasks are all the same as before, so that a change of one task leaves the
+ * other sections' items alone.
+ */
 export function groupTasksIntoSections(
   tasks: readonly ClientTask[],
   now: Date,
   hideCompleted = false,
+  previous: readonly TaskSection[] = [],
 ): TaskSection[] {
   const sections = TASK_SECTIONS.map((section) => ({ ...section, tasks: [] as ClientTask[] }));
   const byKey = new Map(sections.map((section) => [section.key, section]));
+  const bounds = dayBoundsOf(now);
   for (const task of tasks) {
-    const key = sectionForTask(task, now, hideCompleted);
+    const key = sectionWithin(task, bounds, hideCompleted);
     if (key) byKey.get(key)!.tasks.push(task);
   }
-  return sections.filter((section) => section.tasks.length > 0);
+  const before = new Map(previous.map((section) => [section.key, section]));
+  return sections
+    .filter((section) => section.tasks.length > 0)
+    .map((section) => {
+      const earlier = before.get(section.key);
+      return earlier && sameTasks(earlier.tasks, section.tasks) ? earlier : section;
+    });
+}
+
+function sameTasks(a: readonly ClientTask[], b: readonly ClientTask[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let index = 0; index < a.length; index += 1) if (a[index] !== b[index]) return false;
+  return true;
 }
 
 export function taskCountLabel(count: number): string {

@@ -189,18 +189,24 @@ export async function readBrowserTasks(): Promise<ClientTask[]> {
   return (await readStoredEntries()).tasks;
 }
 
-export async function writeBrowserTasks(list: ClientTask[]): Promise<void> {
-  const { foreign } = await readStoredEntries();
+async function storeBrowserTasks(normalized: ClientTask[], foreign: unknown[]): Promise<void> {
   const store = await openBrowserTaskStore();
-  await store.set(TASKS_KEY, [...list.map(normalizeClientTask), ...foreign]);
+  await store.set(TASKS_KEY, [...normalized, ...foreign]);
   await store.save();
 }
 
+export async function writeBrowserTasks(list: ClientTask[]): Promise<void> {
+  const { foreign } = await readStoredEntries();
+  await storeBrowserTasks(list.map(normalizeClientTask), foreign);
+}
+
+/** One read and one write of the stored array; the tasks are normalised once each way. */
 async function updateBrowserTasks(
   transform: (list: ClientTask[]) => ClientTask[],
 ): Promise<ClientTask[]> {
-  const next = transform(await readBrowserTasks()).map(normalizeClientTask);
-  await writeBrowserTasks(next);
+  const { tasks, foreign } = await readStoredEntries();
+  const next = transform(tasks).map(normalizeClientTask);
+  await storeBrowserTasks(next, foreign);
   return next;
 }
 

@@ -125,6 +125,36 @@ describe('sortTasks', () => {
   });
 });
 
+describe('sortTasks on a sorted list', () => {
+  it('sorts again by the fields a task has now, also when they changed in place', async () => {
+    await importStore();
+    const early = task('early', { dueDate: at(1) });
+    const late = task('late', { dueDate: at(5) });
+    const undated = task('undated');
+    expect(store.sortTasks([late, undated, early]).map((t) => t.id)).toEqual([
+      'early',
+      'late',
+      'undated',
+    ]);
+    early.dueDate = at(9);
+    undated.isCompleted = true;
+    expect(store.sortTasks([early, late, undated]).map((t) => t.id)).toEqual([
+      'late',
+      'early',
+      'undated',
+    ]);
+    late.dueDate = null;
+    late.sortOrder = 3;
+    early.dueDate = null;
+    early.sortOrder = 1;
+    expect(store.sortTasks([late, early, undated]).map((t) => t.id)).toEqual([
+      'early',
+      'late',
+      'undated',
+    ]);
+  });
+});
+
 describe('incoming changes', () => {
   it('UPSERT twice gives one task, replaced; DELETE of an unknown id changes nothing', async () => {
     await importStore(async () => [task('a')]);

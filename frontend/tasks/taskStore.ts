@@ -73,10 +73,36 @@ function compareKeys(a: OrderKey, b: OrderKey): number {
   return b.created - a.created;
 }
 
+// A task's key is parsed once and kept while the fields it was read from stay the same, so a
+// change of one task in a long list sorts without parsing every instant again.
+type OrderFields = Pick<
+  ClientTask,
+  'isCompleted' | 'completedAt' | 'createdAt' | 'dueDate' | 'sortOrder'
+>;
+const orderKeys = new WeakMap<ClientTask, { key: OrderKey; from: OrderFields }>();
+
+function cachedOrderKeyOf(task: ClientTask): OrderKey {
+  const cached = orderKeys.get(task);
+  if (
+    cached &&
+    cached.from.isCompleted === task.isCompleted &&
+    cached.from.completedAt === task.completedAt &&
+    cached.from.createdAt === task.createdAt &&
+    cached.from.dueDate === task.dueDate &&
+    cached.from.sortOrder === task.sortOrder
+  ) {
+    return cached.key;
+  }
+  const key = orderKeyOf(task);
+  const { isCompleted, completedAt, createdAt, dueDate, sortOrder } = task;
+  orderKeys.set(task, { key, from: { isCompleted, completedAt, createdAt, dueDate, sortOrder } });
+  return key;
+}
+
 /** Display order: a stable sort of a copy. */
 export function sortTasks(input: readonly ClientTask[]): ClientTask[] {
   return input
-    .map(orderKeyOf)
+    .map(cachedOrderKeyOf)
     .sort(compareKeys)
     .map((key) => key.task);
 }
