@@ -27,8 +27,9 @@ gboolean run_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The main loop owns a dispatched task until it has run (or is dropped unrun).
 void delete_task(gpointer data) {
-  delete static_cast<std::function<void()>*>(data);
+  std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
 }
 
 guint32 server_time(GtkWindow* window) {
@@ -112,8 +113,8 @@ void GtkBackend::quit() {
 }
 
 void GtkBackend::dispatch(std::function<void()> task) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, &run_task, new std::function<void()>(std::move(task)),
-                  &delete_task);
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_task, owned.release(), &delete_task);
 }
 
 WebEngine& GtkBackend::engine() {
