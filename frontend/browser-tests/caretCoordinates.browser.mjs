@@ -1,6 +1,7 @@
 // The shared caret measurement in Debian's chromium: a 300-line text area scrolled to several
 // places, each answer checked against where the line really lies (fixed line height, monospace)
-// and where a visible twin of the text area draws the character.
+// and where a visible twin of the text area draws the character; and a text area whose lines
+// wrap, with carets at the start of a wrapped line and inside words that wrap.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -21,6 +22,13 @@ const PADDING = 8;
 const BORDER = 2;
 const text = Array.from({ length: LINES }, (_, i) => `line ${i} ${'ab'.repeat(i % 7)}`).join('\n');
 
+// Words of several lengths, so that lines wrap at different places; one word longer than a line.
+const wrappedText = [
+  'alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho',
+  'sigma tau upsilon phi chi psi omega '.repeat(3).trim(),
+  `short ${'x'.repeat(70)} tail`,
+].join('\n');
+
 const BOX_STYLE = `
   box-sizing: border-box; width: 300px; height: 200px; margin: 0;
   border: ${BORDER}px solid #888; padding: ${PADDING}px;
@@ -37,16 +45,23 @@ before(async () => {
   await page.setContent(`<!doctype html><html><body style="margin:0">
     <textarea id="field" style="position:absolute;left:20px;top:20px;${BOX_STYLE}"></textarea>
     <div id="twin" style="position:absolute;left:360px;top:20px;${BOX_STYLE}"></div>
+    <textarea id="wrapField" style="position:absolute;left:20px;top:240px;${BOX_STYLE}"></textarea>
+    <div id="wrapTwin" style="position:absolute;left:360px;top:240px;${BOX_STYLE}"></div>
   </body></html>`);
   await page.addScriptTag({
     type: 'module',
     content: `${moduleCode}\nwindow.getCaretCoordinates = getCaretCoordinates;`,
   });
   await page.waitForFunction(() => typeof window.getCaretCoordinates === 'function');
-  await page.evaluate((value) => {
-    document.getElementById('field').value = value;
-    document.getElementById('twin').textContent = value;
-  }, text);
+  await page.evaluate(
+    ({ value, wrapped }) => {
+      document.getElementById('field').value = value;
+      document.getElementById('twin').textContent = value;
+      document.getElementById('wrapField').value = wrapped;
+      document.getElementById('wrapTwin').textContent = wrapped;
+    },
+    { value: text, wrapped: wrappedText },
+  );
 });
 
 after(async () => {
@@ -54,11 +69,11 @@ after(async () => {
 });
 
 /** Where the caret at `position` truly is, with the text area and its twin at `scrollTop`. */
-function measure(position, scrollTop) {
+function measure(position, scrollTop, ids = { field: 'field', twin: 'twin' }) {
   return page.evaluate(
-    ({ position, scrollTop, border }) => {
-      const field = document.getElementById('field');
-      const twin = document.getElementById('twin');
+    ({ position, scrollTop, border, ids }) => {
+      const field = document.getElementById(ids.field);
+      const twin = document.getElementById(ids.twin);
       field.scrollTop = scrollTop;
       twin.scrollTop = scrollTop;
       const answer = window.getCaretCoordinates(field, position);
@@ -73,6 +88,8 @@ function measure(position, scrollTop) {
       const box = twin.getBoundingClientRect();
       return {
         answer,
+        glyphTop: glyph.top - box.top,
+        glyphHeight: glyph.height,
         scrolled: field.scrollTop,
         twinScrolled: twin.scrollTop,
         left: (atLineEnd ? glyph.right : glyph.left) - box.left,
@@ -80,7 +97,7 @@ function measure(position, scrollTop) {
         border,
       };
     },
-    { position, scrollTop, border: BORDER },
+    { position, scrollTop, border: BORDER, ids },
   );
 }
 
@@ -125,4 +142,30 @@ describe('getCaretCoordinates in a scrolled text area', () => {
       assert.equal(seen.mirrorsLeft, 0);
     });
   }
+});
+
+describe('getCaretCoordinates where lines wrap', () => {
+  const ids = { field: 'wrapField', twin: 'wrapTwin' };
+  // Every caret position of the wrapped text: the one at the start of each wrapped line belongs
+  // to that line (as the text area draws it), and a caret inside a word that wraps whole sits on
+  // the word's new line.
+  it('every position lies on the line and at the character where the text area draws it', async () => {
+    const misplaced = [];
+    for (let position = 0; position <= wrappedText.length; position += 1) {
+      const seen = await measure(position, 0, ids);
+      const lineTop =
+        BORDER +
+        PADDING +
+        Math.round(
+          (seen.glyphTop - BORDER - PADDING - (LINE_HEIGHT - seen.glyphHeight) / 2) / LINE_HEIGHT,
+        ) *
+          LINE_HEIGHT;
+      // At a wrap the character before the position ends the line above; the caret is taken to
+      // sit before the character, on its line.
+      const off =
+        Math.abs(seen.answer.top - lineTop) > 1 || Math.abs(seen.answer.left - seen.left) > 1;
+      if (off) misplaced.push({ position, answer: seen.answer, lineTop, left: seen.left });
+    }
+    assert.deepEqual(misplaced, []);
+  });
 });

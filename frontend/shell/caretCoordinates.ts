@@ -71,6 +71,10 @@ export function getCaretCoordinates(
   for (const property of caretMirrorStyleProperties) {
     style.setProperty(property, computed.getPropertyValue(property));
   }
+  // Border widths count only with a style; without one the mirror's box would be larger inside
+  // than the field's and scroll less far.
+  style.borderStyle = 'solid';
+  style.borderColor = 'transparent';
   // The scrollbar takes line width from the field; the mirror's must take the same.
   style.setProperty('scrollbar-gutter', computed.getPropertyValue('scrollbar-gutter'));
   style.setProperty('scrollbar-width', computed.getPropertyValue('scrollbar-width'));
@@ -78,8 +82,10 @@ export function getCaretCoordinates(
   style.width = `${box.width}px`;
   style.height = `${box.height}px`;
 
-  // The mirror holds the whole text with the marker at the caret, so that it is as tall as the
-  // field and takes the field's scroll without being clamped.
+  // The mirror holds the whole text, so that it is as tall as the field and takes the field's
+  // scroll without being clamped. The text from the caret on sits in a plain inline span: an
+  // element of its own at the caret (an inline block, say) would add a place to break the line
+  // and wrap words differently from the field.
   const value = String(element.value ?? '');
   const at = Math.min(Math.max(0, position), value.length);
   const spaced = (part: string) => (isInput ? part.replace(/ /g, '\u00a0') : part);
@@ -89,25 +95,28 @@ export function getCaretCoordinates(
   if (!isInput && after.endsWith('\n')) after += ' ';
 
   const marker = doc.createElement('span');
-  marker.style.display = 'inline-block';
-  marker.style.width = '0';
-  marker.style.overflow = 'hidden';
-  marker.textContent = 'M';
-  mirror.append(before, marker, after);
+  // At the end of the text a zero-width space gives the span a place without taking room.
+  marker.textContent = after === '' ? '\u200b' : after;
+  mirror.append(before, marker);
   doc.body.appendChild(mirror);
   mirror.scrollLeft = element.scrollLeft;
   mirror.scrollTop = element.scrollTop;
 
   try {
     const left = marker.offsetLeft - mirror.scrollLeft + length(computed.borderLeftWidth);
-    const top = marker.offsetTop - mirror.scrollTop + length(computed.borderTopWidth);
     const lineHeight = length(computed.lineHeight);
+    const glyphHeight = marker.getClientRects()[0]?.height ?? 0;
+    // The span's top is that of its glyphs; every line of a field is one line height tall, so
+    // the line holding the middle of the glyphs gives the caret's top.
+    let lineTop = marker.offsetTop;
+    if (lineHeight > 0) {
+      const paddingTop = length(computed.paddingTop);
+      const line = Math.floor((marker.offsetTop + glyphHeight / 2 - paddingTop) / lineHeight);
+      lineTop = paddingTop + Math.max(0, line) * lineHeight;
+    }
+    const top = lineTop - mirror.scrollTop + length(computed.borderTopWidth);
     const height =
-      lineHeight > 0
-        ? lineHeight
-        : marker.offsetHeight > 0
-          ? marker.offsetHeight
-          : 1.2 * length(computed.fontSize);
+      lineHeight > 0 ? lineHeight : glyphHeight > 0 ? glyphHeight : 1.2 * length(computed.fontSize);
     return { left, top, height };
   } finally {
     mirror.remove();
