@@ -37,3 +37,30 @@ export function scribblePage(count) {
   }
   return out.slice(0, count).join('\n');
 }
+
+/**
+ * What the scribble store keeps for a workspace of one page ("inbox") holding `text`: the
+ * "scribble.json" value, as the local storage entry of a plain browser and as the app's file.
+ * @param {string} text
+ * @returns {string}
+ */
+export function scribbleStoreEntry(text) {
+  const now = '2026-03-01T09:00:00.000Z';
+  const workspace = {
+    version: 1,
+    activePageId: 'inbox',
+    pages: [
+      {
+        id: 'inbox',
+        title: 'Inbox',
+        document: {
+          version: 2,
+          lines: text.split('\n').map((line, i) => ({ id: `l${i}`, text: line, ink: null })),
+        },
+        createdAt: now,
+        updatedAt: now,
+      },
+    ],
+  };
+  return JSON.stringify({ content: JSON.stringify(workspace), updated_at: now });
+}

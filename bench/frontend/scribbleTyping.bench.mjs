@@ -7,7 +7,7 @@ import { performance } from 'node:perf_hooks';
 import { createServer } from 'vite';
 import { launchTestBrowser } from '../../frontend/browser-tests/chromium.mjs';
 import { startStaticServer } from '../../frontend/browser-tests/staticServer.mjs';
-import { scribblePage } from './scribblePage.mjs';
+import { scribblePage, scribbleStoreEntry } from './scribblePage.mjs';
 
 const pageDir = resolve(process.argv[2] ?? process.env.QUORVEL_FRONTEND_OUT ?? 'build/frontend');
 const KEYS_PER_PLACE = Number(process.env.QUORVEL_BENCH_KEYS ?? 110);
@@ -39,27 +39,6 @@ async function parseFloor(text) {
   } finally {
     await server.close();
   }
-}
-
-function workspaceEntry(text) {
-  const now = '2026-03-01T09:00:00.000Z';
-  const workspace = {
-    version: 1,
-    activePageId: 'inbox',
-    pages: [
-      {
-        id: 'inbox',
-        title: 'Inbox',
-        document: {
-          version: 2,
-          lines: text.split('\n').map((line, i) => ({ id: `l${i}`, text: line, ink: null })),
-        },
-        createdAt: now,
-        updatedAt: now,
-      },
-    ],
-  };
-  return JSON.stringify({ content: JSON.stringify(workspace), updated_at: now });
 }
 
 async function typingTimes(page, place) {
@@ -120,7 +99,7 @@ try {
       sessionStorage.setItem('seeded', '1');
       localStorage.clear();
       localStorage.setItem('quorvel:scribble.json', entry);
-    }, workspaceEntry(text));
+    }, scribbleStoreEntry(text));
     await page.goto(server.url + '/');
     await page.locator('[data-nav-tab="scribble"]').click();
     await page.waitForFunction(
