@@ -454,6 +454,15 @@ describe('tour', () => {
       .click();
     await page.getByRole('dialog', { name: 'Sign in' }).waitFor();
     await coach(page, 'Open Settings').getByRole('button', { name: 'Open Settings' }).click();
+    // The sign-in dialog closes with it: nothing lies over the theme pills the next step shows.
+    await page.getByRole('dialog', { name: 'Sign in' }).waitFor({ state: 'detached' });
+    const pills = page.locator('[data-onboarding="settings-theme"]');
+    await coach(page, 'Pick a theme').waitFor();
+    const covered = await page.evaluate(
+      ({ x, y }) => document.elementFromPoint(x, y)?.closest('.sign-in-modal') !== null,
+      await centre(pills),
+    );
+    assert.equal(covered, false, 'the sign-in dialog lies over the theme pills');
     await coach(page, 'Pick a theme').getByRole('button', { name: 'Next' }).click();
     await page.getByRole('dialog', { name: 'Sign in' }).waitFor({ state: 'detached' });
     await page.locator('.settings').waitFor({ state: 'detached' });
