@@ -146,6 +146,13 @@ describe('composer', () => {
     assert.deepEqual(await options(), ['Forest #forest']);
     await field.press('Escape');
     await menu.waitFor({ state: 'detached' });
+    // Typing queues a selection change of its own; one that comes after Escape moved nothing.
+    const reopened = await page.evaluate(async () => {
+      document.dispatchEvent(new Event('selectionchange'));
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      return document.querySelector('[role="listbox"][aria-label="Assign an inklet"]') !== null;
+    });
+    assert.equal(reopened, false, 'a selection change that moved nothing reopened the menu');
     await field.press('Enter');
     await card(page, 'Plan a long trip across the mountains #f').waitFor();
     await field.pressSequentially('Trip #');
