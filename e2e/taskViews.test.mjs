@@ -21,11 +21,17 @@ async function waitForBoard(driver) {
   );
 }
 
+const cardCount = (driver) =>
+  driver.executeScript('return document.querySelectorAll("article.task-card").length');
+
+/** Types a task into the composer and waits until its card is on screen. */
 async function typeTask(driver, text) {
+  const before = await cardCount(driver);
   const field = await driver.findElement(By.css('input.add-task-input__field'));
   await field.click();
   await field.sendKeys(text, Key.ENTER);
   await driver.wait(async () => (await field.getAttribute('value')) === '', 5000);
+  await driver.wait(async () => (await cardCount(driver)) > before, 5000, `no card for ${text}`);
 }
 
 function cardSelector(title) {
@@ -40,15 +46,33 @@ async function nativeTasks(driver) {
   return answer.value;
 }
 
-async function pointerDrag(driver, from, to) {
-  const actions = driver.actions({ async: true });
-  await actions
-    .move({ origin: from })
+/** The centre of an element in the window, plus an offset, in whole pixels. */
+async function pointAt(driver, element, dx = 0, dy = 0) {
+  const [x, y] = await driver.executeScript(
+    `const box = arguments[0].getBoundingClientRect();
+     return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`,
+    element,
+  );
+  return { x: x + dx, y: y + dy };
+}
+
+/**
+ * Presses on `from`, moves past the drag distance and releases over `to`. The places are taken
+ * before the press: a mark being dragged lets the pointer through, so the driver could not aim
+ * at it once the drag has begun.
+ */
+async function pointerDrag(driver, from, to, toOffset = { x: 0, y: 0 }) {
+  const start = await pointAt(driver, from);
+  const end = await pointAt(driver, to, toOffset.x, toOffset.y);
+  const at = (point, dx = 0, dy = 0) => ({ origin: 'viewport', x: point.x + dx, y: point.y + dy });
+  await driver
+    .actions({ async: true })
+    .move(at(start))
     .press()
-    .move({ origin: from, x: 4, y: 4, duration: 50 })
-    .move({ origin: from, x: 10, y: 10, duration: 50 })
-    .move({ origin: to, duration: 200 })
-    .move({ origin: to, x: 2, y: 1, duration: 50 })
+    .move({ ...at(start, 4, 4), duration: 50 })
+    .move({ ...at(start, 10, 10), duration: 50 })
+    .move({ ...at(end), duration: 200 })
+    .move({ ...at(end, 2, 1), duration: 50 })
     .release()
     .perform();
 }
@@ -170,14 +194,7 @@ test("a card's ink dragged by pointer inks, filters and is removed in empty spac
 
       // Into empty space: the ink comes off the source task.
       const title = await driver.findElement(By.css('.task-list__logbook'));
-      const actions = driver.actions({ async: true });
-      await actions
-        .move({ origin: await mark() })
-        .press()
-        .move({ origin: await mark(), x: 12, y: 12, duration: 50 })
-        .move({ origin: title, x: 150, y: 0, duration: 200 })
-        .release()
-        .perform();
+      await pointerDrag(driver, await mark(), title, { x: 150, y: 0 });
       assert.ok(
         await pollUntil(async () => (await inks())['Source card'] === null, 5000),
         'ink not removed',
