@@ -196,6 +196,25 @@ export function normalizeSpaceTable(text: string, tableIndex: number): { next: s
 }
 
 /** The selection with each pair of bounds in ascending order. */
+/** The selection of one cell; a header cell is always row 0 of the head. */
+export function singleCellSelection(
+  tableIndex: number,
+  section: TableSection,
+  row: number,
+  col: number,
+): TableSelection {
+  const at = section === 'head' ? 0 : row;
+  return {
+    tableIndex,
+    section,
+    rowStart: at,
+    rowEnd: at,
+    colStart: col,
+    colEnd: col,
+    origin: 'cell',
+  };
+}
+
 export function orderTableSelection(selection: TableSelection): TableSelection {
   return {
     ...selection,
