@@ -2,13 +2,13 @@
 // offline notice, the welcome and its demo day, a first task with a date, an ink, a completion,
 // a scribble line made a task, a theme, the data folder; then a restart on the same home.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
-import { invoke, makeHome, pollUntil, withApp } from './harness.mjs';
+import { invoke, makeHome, pollUntil, startFileManager, stopProcess, withApp } from './harness.mjs';
 
 const FILE_MANAGER = process.env.QUORVEL_E2E_FILE_MANAGER;
 
@@ -59,21 +59,6 @@ async function nativeTasks(driver) {
   const answer = await invoke(driver, 'get_tasks');
   assert.ok(answer.ok, answer.error);
   return answer.value;
-}
-
-async function startFileManager(record) {
-  const child = spawn(FILE_MANAGER, [record], { stdio: ['ignore', 'pipe', 'inherit'] });
-  let output = '';
-  child.stdout.on('data', (chunk) => (output += chunk));
-  assert.ok(await pollUntil(() => output.includes('ready'), 5000), 'no stand-in file manager');
-  return child;
-}
-
-async function stopProcess(child) {
-  if (child.exitCode !== null) return;
-  const ended = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  await ended;
 }
 
 const lines = (file) =>

@@ -334,3 +334,29 @@ export async function startKeyring(home) {
   }
   return daemon;
 }
+
+/** Starts the stand-in file manager on the test's bus, recording to `record`; `silent` never answers. */
+export async function startFileManager(record, silent = false) {
+  const child = spawn(
+    process.env.QUORVEL_E2E_FILE_MANAGER,
+    [record, ...(silent ? ['--silent'] : [])],
+    {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    },
+  );
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  if (!(await pollUntil(() => output.includes('ready'), 5000))) {
+    child.kill('SIGTERM');
+    throw new Error('no stand-in file manager');
+  }
+  return child;
+}
+
+/** Ends a child process and waits for it. */
+export async function stopProcess(child) {
+  if (child.exitCode !== null) return;
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await ended;
+}

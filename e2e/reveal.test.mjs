@@ -2,32 +2,11 @@
 // (org.freedesktop.FileManager1.ShowItems), else hands its parent folder to the default folder
 // handler; a file manager that never answers does not hold the app up.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { test } from 'node:test';
-import { invoke, makeHome, pollUntil, withApp } from './harness.mjs';
-
-const STAND_IN = process.env.QUORVEL_E2E_FILE_MANAGER;
-
-/** The stand-in file manager on the test's bus; `silent` never answers. */
-async function startFileManager(record, silent = false) {
-  const child = spawn(STAND_IN, [record, ...(silent ? ['--silent'] : [])], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  let output = '';
-  child.stdout.on('data', (chunk) => (output += chunk));
-  assert.ok(await pollUntil(() => output.includes('ready'), 5000), 'no stand-in file manager');
-  return child;
-}
-
-async function stopProcess(child) {
-  if (child.exitCode !== null) return;
-  const ended = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  await ended;
-}
+import { invoke, makeHome, pollUntil, startFileManager, stopProcess, withApp } from './harness.mjs';
 
 /** A desktop entry that records what it is asked to open, as the default folder handler. */
 function installFolderRecorder(home) {

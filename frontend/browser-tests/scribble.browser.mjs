@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { launchTestBrowser } from './chromium.mjs';
 import { fakeShellScript } from './fakeInternals.mjs';
 import { builtPageDir, servePage } from './servedPage.mjs';
+import { BOARD_SHELL_ANSWERS } from './boardShellAnswers.mjs';
 
 const NOW = new Date('2026-03-04T14:00:00.000Z');
 
@@ -21,21 +22,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-const SHELL_ANSWERS = {
-  get_always_on_top_state: true,
-  'plugin:window|is_maximized': false,
-  get_quick_capture_shortcut_info: {
-    enabled: true,
-    accelerator: 'Ctrl+Shift+Space',
-    display_label: 'Ctrl + Shift + Space',
-    platform: 'linux',
-  },
-  check_due_tasks_command: [],
-  log_metric_event_command: null,
-  log_debug_command: null,
-  get_tasks: [],
-};
 
 async function openPage({ storage = {}, shell = null, colorScheme = 'light' } = {}) {
   const page = await context.newPage();
@@ -136,7 +122,7 @@ describe('quick capture from the shortcut event', () => {
   }
 
   it('captures two typed lines to the top of the inbox and flashes the peek', async () => {
-    const { page, errors } = await openPage({ shell: SHELL_ANSWERS });
+    const { page, errors } = await openPage({ shell: BOARD_SHELL_ANSWERS });
     await page.waitForFunction(() => localStorage.getItem('quorvel:scribble.json') !== null);
     await openCapture(page);
     const field = page.getByPlaceholder('Capture a task…');
@@ -178,7 +164,7 @@ describe('quick capture from the shortcut event', () => {
   });
 
   it('pulses the open card on a second trigger and keeps Tab in the field', async () => {
-    const { page } = await openPage({ shell: SHELL_ANSWERS });
+    const { page } = await openPage({ shell: BOARD_SHELL_ANSWERS });
     await openCapture(page);
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'TEXTAREA');
@@ -218,7 +204,7 @@ describe('quick capture from the shortcut event', () => {
   });
 
   it('opens nothing while another modal dialog is open', async () => {
-    const { page } = await openPage({ shell: SHELL_ANSWERS });
+    const { page } = await openPage({ shell: BOARD_SHELL_ANSWERS });
     await page.waitForFunction(() =>
       [...window.__fakeShell.listeners.values()].some((l) => l.event === 'quick-capture-triggered'),
     );

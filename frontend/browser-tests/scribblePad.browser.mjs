@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { launchTestBrowser } from './chromium.mjs';
 import { builtPageDir, servePage } from './servedPage.mjs';
 import { fakeShellScript } from './fakeInternals.mjs';
+import { BOARD_SHELL_ANSWERS } from './boardShellAnswers.mjs';
 
 const server = servePage(builtPageDir());
 let browser;
@@ -359,21 +360,6 @@ describe('the drawn layer under the text area', () => {
   });
 });
 
-const SHELL_ANSWERS = {
-  get_always_on_top_state: true,
-  'plugin:window|is_maximized': false,
-  get_quick_capture_shortcut_info: {
-    enabled: true,
-    accelerator: 'Ctrl+Shift+Space',
-    display_label: 'Ctrl + Shift + Space',
-    platform: 'linux',
-  },
-  check_due_tasks_command: [],
-  log_metric_event_command: null,
-  log_debug_command: null,
-  get_tasks: [],
-};
-
 function webTasks(page) {
   return page.evaluate(() => {
     const file = JSON.parse(localStorage.getItem('quorvel:web-tasks.json') ?? '{}');
@@ -482,7 +468,7 @@ describe('saving', () => {
 
   it('a capture into the inbox while typing there keeps both', async () => {
     const { page, field } = await openPad({
-      shell: SHELL_ANSWERS,
+      shell: BOARD_SHELL_ANSWERS,
       pages: [{ id: 'inbox', title: 'Inbox', text: 'older line' }],
       clock: true,
     });
