@@ -1,4 +1,4 @@
-// The stand-in's fixed signing secret and public client key. Test-only: the test variant of the
+// The stand-in's fixed signing secret, public client key and service key. Test-only: the test variant of the
 // page is built with this key, and nothing that ships carries either.
 import { signJwt } from './jwt.mjs';
 
@@ -10,6 +10,11 @@ export const ANON_CLAIMS = {
   exp: 4102444800,
 };
 export const STAND_IN_ANON_KEY = signJwt(ANON_CLAIMS, STAND_IN_SECRET);
+/** The key the platform hands its functions; it passes row security. */
+export const STAND_IN_SERVICE_KEY = signJwt(
+  { ...ANON_CLAIMS, role: 'service_role' },
+  STAND_IN_SECRET,
+);
 
 // `node tests/support/keys.mjs` prints the key for the build.
 if (import.meta.url === `file://${process.argv[1]}`) process.stdout.write(STAND_IN_ANON_KEY);

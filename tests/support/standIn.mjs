@@ -1,74 +1,25 @@
 // A local stand-in of the hosted backend for tests: the parts of its auth, REST and realtime
 // (websocket, protocol vsn 2.0.0) services that the real supabase-js client calls for the
 // tables `tasks`, `scribbles` and `user_settings` and the function "delete-account", with
-// per-user row security from the bearer token and hooks that make calls fail.
+// hooks that make calls fail. The REST part runs on a private PostgreSQL with the shipped
+// migrations of service/ applied (tests/support/standInDatabase.mjs), under the caller's role
+// and claims, so the database's row security decides what each caller reads and changes; the
+// function is the shipped one (service/functions/delete-account).
 //
 //   const standIn = await startStandIn({ port });
 //   standIn.url, standIn.anonKey, standIn.hooks, await standIn.close()
 import { createHash, randomBytes, randomUUID } from 'node:crypto';
 import { createServer } from 'node:http';
 import { WebSocketServer } from 'ws';
+import { createDeleteAccountHandler } from '../../service/functions/delete-account/handler.js';
 import { signJwt, verifyJwt } from './jwt.mjs';
-import { STAND_IN_ANON_KEY, STAND_IN_SECRET } from './keys.mjs';
+import { STAND_IN_ANON_KEY, STAND_IN_SECRET, STAND_IN_SERVICE_KEY } from './keys.mjs';
+import { RestError, createRest } from './restOnPostgres.mjs';
+import { startStandInDatabase } from './standInDatabase.mjs';
 
-const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+const API_KEYS = new Set([STAND_IN_ANON_KEY, STAND_IN_SERVICE_KEY]);
 
-const TABLES = {
-  tasks: {
-    key: 'id',
-    columns: {
-      id: 'uuid',
-      title: 'text',
-      due_date: 'timestamptz',
-      is_completed: 'bool',
-      completed_at: 'timestamptz',
-      created_at: 'timestamptz',
-      sort_order: 'int4',
-      user_id: 'uuid',
-      recurrence: 'text',
-      ink: 'text',
-    },
-    notNull: ['id', 'title', 'is_completed', 'created_at', 'user_id'],
-    defaults: () => ({
-      due_date: null,
-      is_completed: false,
-      completed_at: null,
-      created_at: new Date().toISOString(),
-      sort_order: 0,
-      recurrence: 'none',
-      ink: null,
-    }),
-  },
-  scribbles: {
-    key: 'user_id',
-    columns: { user_id: 'uuid', content: 'text', updated_at: 'timestamptz' },
-    notNull: ['user_id', 'content'],
-    defaults: () => ({ content: '', updated_at: new Date().toISOString() }),
-  },
-  user_settings: {
-    key: 'user_id',
-    columns: { user_id: 'uuid', payload: 'jsonb', updated_at: 'timestamptz' },
-    notNull: ['user_id'],
-    defaults: () => ({ payload: {}, updated_at: new Date().toISOString() }),
-  },
-};
-
-const PG_TYPES = {
-  uuid: 'uuid',
-  text: 'text',
-  timestamptz: 'timestamptz',
-  bool: 'bool',
-  int4: 'int4',
-  jsonb: 'jsonb',
-};
-
-class ServiceError extends Error {
-  constructor(status, code, message, details = null, hint = null) {
-    super(message);
-    this.status = status;
-    this.body = { code, details, hint, message };
-  }
-}
+const ServiceError = RestError;
 
 class AuthError extends Error {
   constructor(status, errorCode, message) {
@@ -89,7 +40,6 @@ function initialState() {
     authCodes: new Map(),
     /** Every token handed out, by user id (tests look for them where they must not be). */
     issued: [],
-    tables: { tasks: new Map(), scribbles: new Map(), user_settings: new Map() },
   };
 }
 
@@ -98,9 +48,6 @@ function initialFaults() {
     confirmations: true,
     offline: false,
     serverError: null, // { status, match }
-    rowFailures: new Map(), // row key -> code
-    missingColumns: false,
-    missingSettingsTable: false,
     delays: [], // { match, ms }
     failJoins: false,
     tokenLifetimeSeconds: 3600,
@@ -172,6 +119,9 @@ function challengeOf(verifier, method) {
 }
 
 export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
+  const functionLog = [];
+  const db = await startStandInDatabase({ onChange: (...change) => emitChange(...change) });
+  const rest = createRest({ pool: db.api, schema: db.schema });
   let state = initialState();
   let faults = initialFaults();
   const requests = [];
@@ -223,7 +173,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     if (!claims) return null;
     const nowSeconds = Date.now() / 1000;
     if (
-      claims.role !== 'anon' &&
+      claims.role === 'authenticated' &&
       (claims.exp <= nowSeconds || (claims.issued_ms ?? 0) <= faults.tokensValidAfter)
     ) {
       return { expired: true };
@@ -233,7 +183,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
 
   function requestClaims(request) {
     const apikey = request.headers.apikey;
-    if (apikey !== STAND_IN_ANON_KEY) {
+    if (!API_KEYS.has(apikey)) {
       throw new ServiceError(
         401,
         'PGRST301',
@@ -277,10 +227,11 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     }
   }
 
-  function columnsOf(table) {
-    return Object.entries(availableColumns(table)).map(([name, type]) => ({
+  async function columnsOf(table) {
+    const definition = (await db.schema()).get(table);
+    return (definition?.columns ?? []).map((name, index) => ({
       name,
-      type: PG_TYPES[type],
+      type: definition.types[index],
     }));
   }
 
@@ -292,8 +243,9 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
   }
 
   /** Row changes reach only channels of sockets whose token is the row owner's. */
-  function emitChange(table, type, record, oldRecord) {
+  async function emitChange(table, type, record, oldRecord) {
     const owner = (record ?? oldRecord)?.user_id;
+    const columns = await columnsOf(table);
     for (const socket of sockets) {
       for (const [topic, channel] of socket.channels) {
         const claims = claimsOf(channel.token);
@@ -320,7 +272,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
               schema: 'public',
               table,
               commit_timestamp: now(),
-              columns: columnsOf(table),
+              columns,
               record: record ?? {},
               old_record: oldRecord ?? {},
               errors: null,
@@ -351,7 +303,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     return { joinRef, ref, topic, event, payload };
   }
 
-  function handleJoin(socket, joinRef, ref, topic, payload) {
+  async function handleJoin(socket, joinRef, ref, topic, payload) {
     const reply = (status, response) =>
       wsSend(socket, [joinRef, ref, topic, 'phx_reply', { status, response }]);
     const token = payload?.access_token ?? socket.apikey;
@@ -366,10 +318,12 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     }
     const wanted = payload?.config?.postgres_changes ?? [];
     const bindings = [];
+    const tables = wanted.length ? await db.schema() : new Map();
     for (const filter of wanted) {
-      if (filter.table === 'user_settings' && faults.missingSettingsTable) {
+      // Row changes come only from the tables of the change channels' publication.
+      if (filter.schema !== 'public' || !tables.get(filter.table)?.published) {
         reply('error', {
-          reason: `Unable to subscribe to changes with given parameters. [schema: public, table: user_settings, filters: [${filter.filter ?? ''}]]`,
+          reason: `Unable to subscribe to changes with given parameters. [schema: ${filter.schema}, table: ${filter.table}, filters: [${filter.filter ?? ''}]]`,
         });
         return;
       }
@@ -393,7 +347,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     });
   }
 
-  function handleSocketMessage(socket, data, isBinary) {
+  async function handleSocketMessage(socket, data, isBinary) {
     if (isBinary) {
       const push = decodeBinaryPush(data);
       if (!push || !socket.channels.has(push.topic)) return;
@@ -421,7 +375,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
         wsSend(socket, [null, ref, 'phoenix', 'phx_reply', { status: 'ok', response: {} }]);
         break;
       case 'phx_join':
-        handleJoin(socket, joinRef, ref, topic, payload);
+        await handleJoin(socket, joinRef, ref, topic, payload);
         break;
       case 'access_token': {
         const channel = socket.channels.get(topic);
@@ -445,288 +399,6 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     }
   }
 
-  // ---- tables ----------------------------------------------------------------------------
-
-  function tableDefinition(name) {
-    const table = TABLES[name];
-    if (!table || (name === 'user_settings' && faults.missingSettingsTable)) {
-      throw new ServiceError(
-        404,
-        'PGRST205',
-        `Could not find the table 'public.${name}' in the schema cache`,
-      );
-    }
-    return table;
-  }
-
-  function availableColumns(name) {
-    const { columns } = TABLES[name];
-    if (name !== 'tasks' || !faults.missingColumns) return columns;
-    const { recurrence: _r, ink: _i, ...base } = columns;
-    return base;
-  }
-
-  function checkValue(table, column, type, value) {
-    if (value === null || value === undefined) return;
-    const bad = (what) => {
-      throw new ServiceError(
-        400,
-        '22P02',
-        `invalid input syntax for type ${what}: "${typeof value === 'object' ? JSON.stringify(value) : value}"`,
-      );
-    };
-    if (type === 'uuid' && (typeof value !== 'string' || !UUID.test(value))) bad('uuid');
-    if (type === 'bool' && typeof value !== 'boolean') bad('boolean');
-    if (type === 'int4' && (!Number.isInteger(value) || value < -2147483648 || value > 2147483647))
-      bad('integer');
-    if (type === 'timestamptz' && (typeof value !== 'string' || Number.isNaN(Date.parse(value)))) {
-      bad('timestamp with time zone');
-    }
-    if (type === 'text' && typeof value !== 'string') bad('text');
-  }
-
-  function checkRow(name, row) {
-    const table = TABLES[name];
-    const columns = availableColumns(name);
-    for (const [column, value] of Object.entries(row)) {
-      checkValue(name, column, columns[column], value);
-    }
-    for (const column of table.notNull) {
-      if (row[column] === null || row[column] === undefined) {
-        throw new ServiceError(
-          400,
-          '23502',
-          `null value in column "${column}" of relation "${name}" violates not-null constraint`,
-        );
-      }
-    }
-  }
-
-  function checkColumnsKnown(name, row) {
-    const columns = availableColumns(name);
-    for (const column of Object.keys(row)) {
-      if (!(column in columns)) {
-        throw new ServiceError(
-          400,
-          'PGRST204',
-          `Could not find the '${column}' column of '${name}' in the schema cache`,
-        );
-      }
-    }
-  }
-
-  function rowSecurity(name) {
-    return new ServiceError(
-      403,
-      '42501',
-      `new row violates row-level security policy for table "${name}"`,
-    );
-  }
-
-  function injectedRowFailure(key) {
-    const code = faults.rowFailures.get(key);
-    if (!code) return;
-    const messages = {
-      23502: 'null value in column "title" of relation "tasks" violates not-null constraint',
-      42501: 'new row violates row-level security policy for table "tasks"',
-      '22P02': `invalid input syntax for type uuid: "${key}"`,
-    };
-    throw new ServiceError(
-      code === '42501' ? 403 : 400,
-      code,
-      messages[code] ?? `stand-in failure ${code}`,
-    );
-  }
-
-  function parseFilters(name, query) {
-    const filters = [];
-    for (const [column, expression] of query) {
-      if (['select', 'order', 'on_conflict', 'columns', 'limit', 'offset'].includes(column))
-        continue;
-      if (!(column in availableColumns(name))) {
-        throw new ServiceError(400, '42703', `column ${name}.${column} does not exist`);
-      }
-      const match = /^eq\.(.*)$/s.exec(expression);
-      if (!match)
-        throw new ServiceError(
-          400,
-          'PGRST100',
-          `"failed to parse filter (${expression})" (line 1, column 1)`,
-        );
-      filters.push([column, match[1]]);
-    }
-    return filters;
-  }
-
-  function visibleRows(name, userId, filters) {
-    if (!userId) return [];
-    return [...state.tables[name].values()].filter(
-      (row) =>
-        row.user_id === userId && filters.every(([column, value]) => String(row[column]) === value),
-    );
-  }
-
-  function project(name, rows, select) {
-    const wanted =
-      !select || select === '*'
-        ? Object.keys(availableColumns(name))
-        : select.split(',').map((c) => c.trim());
-    for (const column of wanted) {
-      if (!(column in availableColumns(name))) {
-        throw new ServiceError(400, '42703', `column ${name}.${column} does not exist`);
-      }
-    }
-    return rows.map((row) =>
-      Object.fromEntries(wanted.map((column) => [column, row[column] ?? null])),
-    );
-  }
-
-  function sortRows(rows, order) {
-    if (!order) return rows;
-    const keys = order.split(',').map((part) => {
-      const [column, direction = 'asc'] = part.split('.');
-      return { column, sign: direction === 'desc' ? -1 : 1 };
-    });
-    const compare = (a, b) => {
-      if (a === b) return 0;
-      if (a === null || a === undefined) return 1;
-      if (b === null || b === undefined) return -1;
-      return a < b ? -1 : 1;
-    };
-    return rows.slice().sort((left, right) => {
-      for (const { column, sign } of keys) {
-        const result = compare(left[column], right[column]);
-        if (result !== 0) return result * sign;
-      }
-      return 0;
-    });
-  }
-
-  function requireWriter(name, claims) {
-    const userId = userOfClaims(claims);
-    if (!userId) throw new ServiceError(401, '42501', `permission denied for table ${name}`);
-    return userId;
-  }
-
-  function upsertRows(name, userId, body, onConflict, merge) {
-    const table = tableDefinition(name);
-    const rows = Array.isArray(body) ? body : [body];
-    const planned = [];
-    for (const given of rows) {
-      if (!given || typeof given !== 'object')
-        throw new ServiceError(400, 'PGRST102', 'Empty or invalid json');
-      checkColumnsKnown(name, given);
-      const key = given[table.key];
-      injectedRowFailure(key);
-      const existing = key === undefined ? undefined : state.tables[name].get(key);
-      if (existing && !(merge && onConflict === table.key)) {
-        throw new ServiceError(
-          409,
-          '23505',
-          `duplicate key value violates unique constraint "${name}_pkey"`,
-        );
-      }
-      if (existing && existing.user_id !== userId) throw rowSecurity(name);
-      const next = existing ? { ...existing, ...given } : { ...table.defaults(), ...given };
-      for (const column of Object.keys(next))
-        if (!(column in availableColumns(name))) delete next[column];
-      checkRow(name, next);
-      if (next.user_id !== userId) throw rowSecurity(name);
-      planned.push({ key: next[table.key], next, existing });
-    }
-    for (const { key, next, existing } of planned) {
-      state.tables[name].set(key, next);
-      emitChange(name, existing ? 'UPDATE' : 'INSERT', next, existing ?? null);
-    }
-    return planned.map(({ next }) => next);
-  }
-
-  function updateRows(name, userId, filters, body) {
-    const table = tableDefinition(name);
-    if (!body || typeof body !== 'object' || Array.isArray(body))
-      throw new ServiceError(400, 'PGRST102', 'Empty or invalid json');
-    checkColumnsKnown(name, body);
-    const targets = visibleRows(name, userId, filters);
-    const planned = targets.map((row) => {
-      injectedRowFailure(row[table.key]);
-      const next = { ...row, ...body };
-      checkRow(name, next);
-      if (next.user_id !== userId || next[table.key] !== row[table.key]) throw rowSecurity(name);
-      return { row, next };
-    });
-    for (const { row, next } of planned) {
-      state.tables[name].set(next[table.key], next);
-      emitChange(name, 'UPDATE', next, row);
-    }
-    return planned.map(({ next }) => next);
-  }
-
-  function deleteRows(name, userId, filters) {
-    const table = tableDefinition(name);
-    const targets = visibleRows(name, userId, filters);
-    for (const row of targets) injectedRowFailure(row[table.key]);
-    for (const row of targets) {
-      state.tables[name].delete(row[table.key]);
-      emitChange(name, 'DELETE', null, row);
-    }
-    return targets;
-  }
-
-  async function handleRest(request, response, name, query) {
-    const claims = requestClaims(request);
-    tableDefinition(name);
-    const userId = userOfClaims(claims);
-    const prefer = String(request.headers.prefer ?? '');
-    const representation = prefer.includes('return=representation');
-    const filters = parseFilters(name, query);
-    const method = request.method;
-    if (method === 'GET' || method === 'HEAD') {
-      const rows = project(
-        name,
-        sortRows(visibleRows(name, userId, filters), query.get('order')),
-        query.get('select'),
-      );
-      if (String(request.headers.accept ?? '').includes('application/vnd.pgrst.object+json')) {
-        if (rows.length !== 1) {
-          throw new ServiceError(
-            406,
-            'PGRST116',
-            'JSON object requested, multiple (or no) rows returned',
-            `The result contains ${rows.length} rows`,
-          );
-        }
-        return send(response, 200, rows[0]);
-      }
-      return send(response, 200, rows, { 'Content-Range': `0-${Math.max(rows.length - 1, 0)}/*` });
-    }
-    const body = JSON.parse((await readBody(request)) || 'null');
-    if (method === 'POST') {
-      const written = upsertRows(
-        name,
-        requireWriter(name, claims),
-        body,
-        query.get('on_conflict'),
-        prefer.includes('resolution=merge-duplicates'),
-      );
-      return representation
-        ? send(response, 201, project(name, written, query.get('select')))
-        : send(response, 201);
-    }
-    if (method === 'PATCH') {
-      const written = updateRows(name, requireWriter(name, claims), filters, body);
-      return representation
-        ? send(response, 200, project(name, written, query.get('select')))
-        : send(response, 204);
-    }
-    if (method === 'DELETE') {
-      const removed = deleteRows(name, requireWriter(name, claims), filters);
-      return representation
-        ? send(response, 200, project(name, removed, query.get('select')))
-        : send(response, 204);
-    }
-    throw new ServiceError(405, 'PGRST117', `Unsupported HTTP method: ${method}`);
-  }
-
   // ---- auth ------------------------------------------------------------------------------
 
   function userByEmail(email) {
@@ -737,8 +409,14 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
   }
 
   function requireApiKey(request) {
-    if (request.headers.apikey !== STAND_IN_ANON_KEY)
+    if (!API_KEYS.has(request.headers.apikey))
       throw new AuthError(401, 'no_api_key', 'Invalid API key');
+  }
+
+  function requireServiceRole(request) {
+    const header = request.headers.authorization ?? '';
+    const claims = claimsOf(header.startsWith('Bearer ') ? header.slice(7) : '');
+    if (claims?.role !== 'service_role') throw new AuthError(403, 'not_admin', 'User not allowed');
   }
 
   function bearerUser(request) {
@@ -792,7 +470,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
         codeMethod: body.code_challenge_method ?? null,
         redirectTo: query.get('redirect_to'),
       };
-      state.users.set(user.id, user);
+      await addUser(user);
       if (!faults.confirmations) return send(response, 200, issueSession(user));
       return send(response, 200, userJson(user));
     }
@@ -895,6 +573,14 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     if (path === '/auth/v1/user' && request.method === 'GET') {
       return send(response, 200, userJson(bearerUser(request).user));
     }
+    const admin = /^\/auth\/v1\/admin\/users\/([0-9a-f-]+)$/.exec(path);
+    if (admin && request.method === 'DELETE') {
+      requireServiceRole(request);
+      const user = state.users.get(admin[1]);
+      if (!user) throw new AuthError(404, 'user_not_found', 'User not found');
+      await removeUser(user.id);
+      return send(response, 200, {});
+    }
     if (path === '/auth/v1/logout' && request.method === 'POST') {
       const { claims } = bearerUser(request);
       const scope = query.get('scope') ?? 'global';
@@ -910,32 +596,62 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     throw new AuthError(404, 'not_found', 'Not found');
   }
 
-  function deleteAccountOf(userId) {
-    for (const name of Object.keys(state.tables)) {
-      for (const [key, row] of [...state.tables[name]]) {
-        if (row.user_id === userId) {
-          state.tables[name].delete(key);
-          emitChange(name, 'DELETE', null, row);
-        }
-      }
-    }
+  /** An auth user here and in the database, where the tables' rows refer to it. */
+  async function addUser(user) {
+    await db.insertUser(user.id, user.email);
+    state.users.set(user.id, user);
+  }
+
+  async function removeUser(userId) {
+    await db.deleteUser(userId);
     state.users.delete(userId);
     for (const entry of state.refreshTokens.values())
       if (entry.userId === userId) entry.revoked = true;
   }
 
+  // The shipped function, with the environment the platform gives its functions.
+  const deleteAccount = createDeleteAccountHandler({
+    env: (name) =>
+      ({
+        SUPABASE_URL: url,
+        SUPABASE_ANON_KEY: STAND_IN_ANON_KEY,
+        SUPABASE_SERVICE_ROLE_KEY: STAND_IN_SERVICE_KEY,
+      })[name],
+    log: (line) => functionLog.push(line),
+  });
+
   async function handleFunction(request, response, name) {
-    await readBody(request);
+    const body = await readBody(request);
     if (name !== 'delete-account') return send(response, 404, { error: 'Function not found' });
-    requireApiKey(request);
-    let user;
-    try {
-      ({ user } = bearerUser(request));
-    } catch {
-      return send(response, 401, { success: false, error: 'Not authenticated' });
-    }
-    deleteAccountOf(user.id);
-    return send(response, 200, { success: true });
+    if (request.method !== 'OPTIONS') requireApiKey(request);
+    const headers = new Headers();
+    for (const [key, value] of Object.entries(request.headers))
+      if (typeof value === 'string') headers.set(key, value);
+    const reply = await deleteAccount(
+      new Request(`${url}${request.url}`, {
+        method: request.method,
+        headers,
+        body: ['GET', 'HEAD'].includes(request.method) ? undefined : body,
+      }),
+    );
+    const replyHeaders = Object.fromEntries(reply.headers);
+    delete replyHeaders['content-length'];
+    response.writeHead(reply.status, replyHeaders);
+    response.end(Buffer.from(await reply.arrayBuffer()));
+  }
+
+  async function handleRest(request, response, table, query) {
+    const claims = requestClaims(request);
+    const text = ['GET', 'HEAD'].includes(request.method) ? '' : await readBody(request);
+    const { status, body, headers } = await rest.handle({
+      claims,
+      method: request.method,
+      table,
+      query,
+      headers: request.headers,
+      body: text ? JSON.parse(text) : null,
+    });
+    return send(response, status, body, headers);
   }
 
   async function handleBroadcastEndpoint(request, response) {
@@ -958,8 +674,12 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
       request.socket.destroy();
       return;
     }
-    cors(request, response);
-    if (method === 'OPTIONS') return send(response, 204);
+    // A function answers its own preflight and CORS headers.
+    const fn = /^\/functions\/v1\/([a-z-]+)$/.exec(path);
+    if (!fn) {
+      cors(request, response);
+      if (method === 'OPTIONS') return send(response, 204);
+    }
     requests.push({ method, path, query: parsed.search, at: Date.now() });
     for (const delay of faults.delays) {
       if (matches(delay.match, method, path))
@@ -980,9 +700,8 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     try {
       if (path.startsWith('/auth/v1/'))
         return await handleAuth(request, response, path, parsed.searchParams);
-      const rest = /^\/rest\/v1\/([a-z_]+)$/.exec(path);
-      if (rest) return await handleRest(request, response, rest[1], parsed.searchParams);
-      const fn = /^\/functions\/v1\/([a-z-]+)$/.exec(path);
+      const table = /^\/rest\/v1\/([a-z_]+)$/.exec(path);
+      if (table) return await handleRest(request, response, table[1], parsed.searchParams);
       if (fn) return await handleFunction(request, response, fn[1]);
       if (path === '/realtime/v1/api/broadcast')
         return await handleBroadcastEndpoint(request, response);
@@ -1027,7 +746,11 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
       ws.channels = new Map();
       sockets.add(ws);
       requests.push({ method: 'WS', path: '/realtime/v1/websocket', at: Date.now() });
-      ws.on('message', (data, isBinary) => handleSocketMessage(ws, data, isBinary));
+      // One message at a time, in the order they came, though a join waits for the database.
+      let queue = Promise.resolve();
+      ws.on('message', (data, isBinary) => {
+        queue = queue.then(() => handleSocketMessage(ws, data, isBinary)).catch(() => {});
+      });
       ws.on('close', () => sockets.delete(ws));
       ws.on('error', () => sockets.delete(ws));
     });
@@ -1038,10 +761,15 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     connection.on('close', () => connections.delete(connection));
   });
 
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(port, host, resolve);
-  });
+  try {
+    await new Promise((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(port, host, resolve);
+    });
+  } catch (error) {
+    await db.close();
+    throw error;
+  }
   url = `http://${host}:${server.address().port}`;
 
   function dropConnections() {
@@ -1052,12 +780,14 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
 
   const hooks = {
     /** Forgets every user, row, token and fault. */
-    reset() {
+    async reset() {
       for (const socket of sockets) socket.terminate();
       sockets.clear();
       state = initialState();
       faults = initialFaults();
       requests.length = 0;
+      functionLog.length = 0;
+      await db.reset();
     },
     /** Whether a sign-up needs its e-mail confirmed (on by default). */
     setConfirmations(on) {
@@ -1085,25 +815,17 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
       });
       return reply.headers.get('location');
     },
+    /** The rows of a table as stored, of one user or of all. */
     rows(table, userId) {
-      return [...state.tables[table].values()]
-        .filter((row) => userId === undefined || row.user_id === userId)
-        .map((row) => ({ ...row }));
+      return db.rows(table, userId);
     },
-    /** Writes a row as another device of its owner would, with its change event. */
-    writeRow(table, row) {
-      const definition = TABLES[table];
-      const existing = state.tables[table].get(row[definition.key]);
-      const next = existing ? { ...existing, ...row } : { ...definition.defaults(), ...row };
-      state.tables[table].set(next[definition.key], next);
-      emitChange(table, existing ? 'UPDATE' : 'INSERT', next, existing ?? null);
-      return next;
+    /** Writes a row (or a list) as another device of its owner would, with its change event. */
+    async writeRow(table, row) {
+      const written = await db.writeRows(table, row);
+      return Array.isArray(row) ? written : written[0];
     },
     deleteRow(table, key) {
-      const existing = state.tables[table].get(key);
-      if (!existing) return;
-      state.tables[table].delete(key);
-      emitChange(table, 'DELETE', null, existing);
+      return db.deleteRow(table, key);
     },
     /** A broadcast on a topic ("tasks:<user id>") as another page would send it. */
     broadcast(topic, event, payload) {
@@ -1124,7 +846,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
       return issueSession(user);
     },
     /** Creates a confirmed user directly. */
-    createUser(email, password) {
+    async createUser(email, password) {
       const at = now();
       const user = {
         id: randomUUID(),
@@ -1140,7 +862,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
         codeMethod: null,
         redirectTo: null,
       };
-      state.users.set(user.id, user);
+      await addUser(user);
       return { id: user.id, email: user.email };
     },
     setOffline(on) {
@@ -1151,16 +873,21 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     failRequests(status, match) {
       faults.serverError = status ? { status, match } : null;
     },
-    /** Makes every write that touches this row key fail with a database code. */
+    /** Makes every write that touches this row key fail with a database code (null: no more). */
     failRow(key, code) {
-      if (code) faults.rowFailures.set(key, code);
-      else faults.rowFailures.delete(key);
+      return db.failRow(key, code);
     },
+    /** Hides the tasks table's recurrence and ink columns, as an older schema lacks them. */
     setMissingTaskColumns(on) {
-      faults.missingColumns = on;
+      return db.setMissingTaskColumns(on);
     },
+    /** Hides the settings table, as a project without it. */
     setMissingSettingsTable(on) {
-      faults.missingSettingsTable = on;
+      return db.setMissingSettingsTable(on);
+    },
+    /** What the delete-account function logged. */
+    functionLog() {
+      return [...functionLog];
     },
     delay(match, ms) {
       faults.delays.push({ match, ms });
@@ -1201,12 +928,15 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
       dropConnections();
       wss.close();
       await new Promise((resolve) => server.close(resolve));
+      await db.close();
     },
   };
 }
 
-// `node tests/support/standIn.mjs [port]` runs it until stopped.
+// `node tests/support/standIn.mjs [port]` runs it, and its database, until stopped.
 if (import.meta.url === `file://${process.argv[1]}`) {
   const standIn = await startStandIn({ port: Number(process.argv[2] ?? 0) });
-  console.log(`stand-in listening on ${standIn.url}`);
+  console.log(`stand-in listening on ${standIn.url} (public client key: ${standIn.anonKey})`);
+  for (const signal of ['SIGINT', 'SIGTERM'])
+    process.once(signal, () => standIn.close().then(() => process.exit(0)));
 }

@@ -37,7 +37,7 @@ function client(storage = memoryStorage()) {
 }
 
 async function signedIn(email, password = 'secret-1') {
-  standIn.hooks.createUser(email, password);
+  await standIn.hooks.createUser(email, password);
   const supabase = client();
   const { data, error } = await supabase.auth.signInWithPassword({ email, password });
   assert.equal(error, null);
@@ -129,7 +129,7 @@ test('rows: select in order, single reads, upsert on conflict, patch, delete', a
   await supabase.from('tasks').update({ sort_order: 9 }).eq('user_id', userId).eq('id', b.id);
   await supabase.from('tasks').delete().eq('user_id', userId).eq('id', a.id);
   assert.deepEqual(
-    standIn.hooks.rows('tasks').map((row) => [row.title, row.sort_order]),
+    (await standIn.hooks.rows('tasks')).map((row) => [row.title, row.sort_order]),
     [['B', 9]],
   );
 
@@ -141,8 +141,23 @@ test('rows: select in order, single reads, upsert on conflict, patch, delete', a
   );
   const missing = await supabase
     .from('tasks')
-    .upsert({ id: uuid(), user_id: userId }, { onConflict: 'id' });
+    .upsert(task(userId, { is_completed: null }), { onConflict: 'id' });
   assert.equal(missing.error?.code, '23502');
+  // A row of only the order (as a new manual order is written) keeps its task's title, and
+  // creates nothing for a task the service does not have.
+  const ghost = uuid();
+  const order = await supabase.from('tasks').upsert(
+    [
+      { id: b.id, user_id: userId, sort_order: 4 },
+      { id: ghost, user_id: userId, sort_order: 5 },
+    ],
+    { onConflict: 'id' },
+  );
+  assert.equal(order.error, null);
+  assert.deepEqual(
+    (await standIn.hooks.rows('tasks')).map((row) => [row.id, row.title, row.sort_order]),
+    [[b.id, 'B', 4]],
+  );
   const badId = await supabase
     .from('tasks')
     .upsert(task(userId, { id: 'not-a-uuid' }), { onConflict: 'id' });
@@ -167,40 +182,42 @@ test('row security: another user reads, changes and deletes nothing; the anon ke
   await bo.supabase.from('tasks').delete().eq('id', row.id);
   await bo.supabase.from('tasks').update({ title: 'theirs' }).eq('id', row.id);
   assert.deepEqual(
-    standIn.hooks.rows('tasks').map((r) => r.title),
+    (await standIn.hooks.rows('tasks')).map((r) => r.title),
     ['mine'],
   );
 
   const anon = client();
-  assert.deepEqual((await anon.from('tasks').select('*')).data, []);
+  const anonRead = await anon.from('tasks').select('*');
+  assert.equal(anonRead.data, null);
+  assert.equal(anonRead.error?.code, '42501');
   assert.equal((await anon.from('tasks').upsert(task(ana.userId))).error?.code, '42501');
 });
 
 test('faults: missing columns and settings table, 5xx, per-row codes, offline, token expiry', async () => {
   const { supabase, userId } = await signedIn('ana@example.com');
-  standIn.hooks.setMissingTaskColumns(true);
+  await standIn.hooks.setMissingTaskColumns(true);
   const select = await supabase.from('tasks').select('id,ink').eq('user_id', userId);
   assert.equal(select.error?.code, '42703');
   const write = await supabase.from('tasks').upsert(task(userId), { onConflict: 'id' });
   assert.equal(write.error?.code, 'PGRST204');
-  standIn.hooks.setMissingTaskColumns(false);
+  await standIn.hooks.setMissingTaskColumns(false);
 
-  standIn.hooks.setMissingSettingsTable(true);
+  await standIn.hooks.setMissingSettingsTable(true);
   const settings = await supabase
     .from('user_settings')
     .select('payload')
     .eq('user_id', userId)
     .maybeSingle();
   assert.match(settings.error?.message ?? '', /schema cache/);
-  standIn.hooks.setMissingSettingsTable(false);
+  await standIn.hooks.setMissingSettingsTable(false);
 
   const row = task(userId);
-  standIn.hooks.failRow(row.id, '23502');
+  await standIn.hooks.failRow(row.id, '23502');
   assert.equal(
     (await supabase.from('tasks').upsert(row, { onConflict: 'id' })).error?.code,
     '23502',
   );
-  standIn.hooks.failRow(row.id, null);
+  await standIn.hooks.failRow(row.id, null);
 
   standIn.hooks.failRequests(503, '/rest/v1/tasks');
   assert.equal((await supabase.from('tasks').select('*')).status, 503);
@@ -269,7 +286,7 @@ test("realtime: broadcasts reach the topic's other sockets; row changes only the
       { user_id: ana1.userId, content: 'hi', updated_at: new Date().toISOString() },
       { onConflict: 'user_id' },
     );
-  standIn.hooks.deleteRow('scribbles', ana1.userId);
+  await standIn.hooks.deleteRow('scribbles', ana1.userId);
 
   const deadline = Date.now() + 3000;
   while ((heard.length < 1 || changes.length < 2) && Date.now() < deadline)
@@ -298,7 +315,11 @@ test('delete-account removes the user and every row; logout revokes the refresh 
   const { data } = await supabase.functions.invoke('delete-account');
   assert.deepEqual(data, { success: true });
   assert.deepEqual(
-    [standIn.hooks.rows('tasks'), standIn.hooks.rows('user_settings'), standIn.hooks.users()],
+    [
+      await standIn.hooks.rows('tasks'),
+      await standIn.hooks.rows('user_settings'),
+      standIn.hooks.users(),
+    ],
     [[], [], []],
   );
 
