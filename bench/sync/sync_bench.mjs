@@ -31,7 +31,7 @@ async function benchPage() {
 const rest = (path) => (method, requestPath) => requestPath === path && method !== 'WS';
 
 try {
-  const { id: userId } = standIn.hooks.createUser(EMAIL, PASSWORD);
+  const { id: userId } = await standIn.hooks.createUser(EMAIL, PASSWORD);
   const page = await benchPage();
   const token = await page.evaluate(([e, p]) => window.syncPage.signIn(e, p), [EMAIL, PASSWORD]);
 
@@ -91,18 +91,20 @@ try {
   );
 
   // 2. The start-up pull of the remote list.
-  for (const row of standIn.hooks.rows('tasks', userId)) standIn.hooks.deleteRow('tasks', row.id);
+  for (const row of await standIn.hooks.rows('tasks', userId))
+    await standIn.hooks.deleteRow('tasks', row.id);
   const created = new Date().toISOString();
-  for (let index = 0; index < REMOTE_TASKS; index++) {
-    standIn.hooks.writeRow('tasks', {
+  await standIn.hooks.writeRow(
+    'tasks',
+    Array.from({ length: REMOTE_TASKS }, (_, index) => ({
       id: crypto.randomUUID(),
       title: `Remote task ${index}`,
       created_at: created,
       sort_order: index,
       user_id: userId,
       is_completed: index % 7 === 0,
-    });
-  }
+    })),
+  );
   const pull = { ms: [], requests: [], tasks: 0 };
   const plainPull = { ms: [], requests: [] };
   for (let run = 0; run < RUNS; run++) {

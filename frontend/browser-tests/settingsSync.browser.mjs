@@ -8,7 +8,7 @@ import { PASSWORD, useStandInSite } from './standInSite.mjs';
 const site = useStandInSite();
 
 async function signedInPage(email) {
-  site.standIn.hooks.createUser(email, PASSWORD);
+  await site.standIn.hooks.createUser(email, PASSWORD);
   const browser = await launchTestBrowser('quorvel-settings-sync', {
     viewport: { width: 400, height: 600 },
   });

@@ -58,7 +58,7 @@ async function signIn(page, email) {
 
 /** A confirmed account signed in on a fresh device. */
 async function signedInDevice(email) {
-  site.standIn.hooks.createUser(email, PASSWORD);
+  await site.standIn.hooks.createUser(email, PASSWORD);
   const context = await device();
   const page = await open(context);
   await signIn(page, email);
@@ -110,7 +110,7 @@ describe('account', () => {
   });
 
   it('ignores callbacks it did not ask for, and any callback while signed in', async () => {
-    site.standIn.hooks.createUser('mallory@example.com', PASSWORD);
+    await site.standIn.hooks.createUser('mallory@example.com', PASSWORD);
     const foreign = site.standIn.hooks.sessionFor('mallory@example.com');
     const tokens = `access_token=${foreign.access_token}&refresh_token=${foreign.refresh_token}&type=signup`;
 
@@ -126,7 +126,7 @@ describe('account', () => {
     const again = await open(context);
     await waitForStatus(again, 'Sign in to enable sync');
 
-    site.standIn.hooks.createUser('bo@example.com', PASSWORD);
+    await site.standIn.hooks.createUser('bo@example.com', PASSWORD);
     await signIn(again, 'bo@example.com');
     await open(context, `/auth/callback#${tokens}`);
     const still = await open(context);
@@ -139,7 +139,7 @@ describe('account', () => {
 describe('settings', () => {
   it('uploads local settings at first sign-in; a remote change applies and is not sent back', async () => {
     const { page, userId } = await signedInDevice('ana@example.com');
-    await until(() => site.standIn.hooks.rows('user_settings', userId).length === 1);
+    await until(async () => (await site.standIn.hooks.rows('user_settings', userId)).length === 1);
     const uploads = () =>
       site.standIn.hooks.requestCount(
         (method, path) => method === 'POST' && path === '/rest/v1/user_settings',
@@ -147,8 +147,8 @@ describe('settings', () => {
     await new Promise((r) => setTimeout(r, 500));
     const before = uploads();
 
-    const [row] = site.standIn.hooks.rows('user_settings', userId);
-    site.standIn.hooks.writeRow('user_settings', {
+    const [row] = await site.standIn.hooks.rows('user_settings', userId);
+    await site.standIn.hooks.writeRow('user_settings', {
       user_id: userId,
       payload: { ...row.payload, theme: 'paper', launchOnStartup: true },
     });
@@ -185,7 +185,7 @@ describe('settings', () => {
   });
 
   it('warns once when the settings table is missing and then asks nothing more', async () => {
-    site.standIn.hooks.setMissingSettingsTable(true);
+    await site.standIn.hooks.setMissingSettingsTable(true);
     const { page } = await signedInDevice('ana@example.com');
     await new Promise((r) => setTimeout(r, 1500));
     const settingsCalls = () =>
@@ -202,7 +202,7 @@ describe('settings', () => {
 });
 
 describe('scribble', () => {
-  const scribbleRow = (userId) => site.standIn.hooks.rows('scribbles', userId)[0];
+  const scribbleRow = async (userId) => (await site.standIn.hooks.rows('scribbles', userId))[0];
   const pagesOf = (content) =>
     Object.fromEntries(
       JSON.parse(content).pages.map((p) => [p.id, p.document.lines.map((l) => l.text).join('\n')]),
@@ -233,7 +233,7 @@ describe('scribble', () => {
 
   it('adopts a change of the row made elsewhere and does not send it back', async () => {
     const { page, userId } = await signedInDevice('ana@example.com');
-    await until(() => scribbleRow(userId) !== undefined);
+    await until(async () => (await scribbleRow(userId)) !== undefined);
     await new Promise((r) => setTimeout(r, 500));
     const sends = () =>
       site.standIn.hooks.requestCount(
@@ -241,7 +241,7 @@ describe('scribble', () => {
       );
     const before = sends();
     const later = new Date(Date.now() + 60_000).toISOString();
-    site.standIn.hooks.writeRow('scribbles', {
+    await site.standIn.hooks.writeRow('scribbles', {
       user_id: userId,
       content: workspaceText([{ id: 'inbox', text: 'From my phone', at: later }]),
       updated_at: later,
@@ -253,9 +253,9 @@ describe('scribble', () => {
 
   it('keeps an offline edit of one page and a newer remote edit of another', async () => {
     const { page, userId } = await signedInDevice('bo@example.com');
-    await until(() => scribbleRow(userId) !== undefined);
+    await until(async () => (await scribbleRow(userId)) !== undefined);
     const start = new Date(Date.now() - 60_000).toISOString();
-    site.standIn.hooks.writeRow('scribbles', {
+    await site.standIn.hooks.writeRow('scribbles', {
       user_id: userId,
       content: workspaceText([
         { id: 'inbox', text: '', at: start },
@@ -282,7 +282,7 @@ describe('scribble', () => {
     );
     // Meanwhile another device edits the other page.
     const remoteAt = new Date(Date.now() + 5000).toISOString();
-    const current = scribbleRow(userId);
+    const current = await scribbleRow(userId);
     const theirs = JSON.parse(current.content);
     theirs.pages = theirs.pages.map((p) =>
       p.id === 'shopping'
@@ -293,7 +293,7 @@ describe('scribble', () => {
           }
         : p,
     );
-    site.standIn.hooks.writeRow('scribbles', {
+    await site.standIn.hooks.writeRow('scribbles', {
       user_id: userId,
       content: JSON.stringify(theirs),
       updated_at: remoteAt,
@@ -301,8 +301,8 @@ describe('scribble', () => {
 
     site.standIn.hooks.setOffline(false);
     await page.reload();
-    await until(() => {
-      const pages = pagesOf(scribbleRow(userId).content);
+    await until(async () => {
+      const pages = pagesOf((await scribbleRow(userId)).content);
       return pages.plans === 'offline plans' && pages.shopping === 'oat milk';
     }, 15000);
     await until(async () => {

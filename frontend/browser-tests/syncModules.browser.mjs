@@ -40,7 +40,7 @@ async function device(email) {
   await page.goto(`${server.url}/index.html`);
   await page.waitForFunction(() => window.syncPage);
   if (!standIn.hooks.users().some((user) => user.email === email)) {
-    standIn.hooks.createUser(email, PASSWORD);
+    await standIn.hooks.createUser(email, PASSWORD);
   }
   await page.evaluate(([e, p]) => window.syncPage.signIn(e, p), [email, PASSWORD]);
   const userId = standIn.hooks.users().find((user) => user.email === email).id;
@@ -68,11 +68,11 @@ describe('one user on two devices', () => {
     await ana.call('syncUpsert', { ...first, title: 'Buy oat milk' });
     await ana.call('syncUpsert', await ana.call('task', 'Call Bo'));
     assert.equal((await ana.call('queue')).length, 2);
-    assert.deepEqual(standIn.hooks.rows('tasks'), []);
+    assert.deepEqual(await standIn.hooks.rows('tasks'), []);
 
     standIn.hooks.setOffline(false);
     await ana.call('syncUpsert', await ana.call('task', 'Water plants'));
-    assert.deepEqual(titles(standIn.hooks.rows('tasks', ana.userId)), [
+    assert.deepEqual(titles(await standIn.hooks.rows('tasks', ana.userId)), [
       'Buy oat milk',
       'Call Bo',
       'Water plants',
@@ -132,7 +132,7 @@ describe('one user on two devices', () => {
       '2026-01-01T11:00:00.000Z',
     );
     await one.call('flushScribble');
-    const [row] = standIn.hooks.rows('scribbles', one.userId);
+    const [row] = await standIn.hooks.rows('scribbles', one.userId);
     const pages = JSON.parse(row.content)
       .pages.map((page) => page.id)
       .sort();
@@ -169,8 +169,8 @@ describe('another user', () => {
     await until(async () => (await ana.call('heard')).length >= 1);
     assert.deepEqual(await ana.call('heard'), [{ type: 'REFRESH', reason: 'broadcast' }]);
 
-    assert.equal(standIn.hooks.rows('scribbles', ana.userId)[0].content, 'ana notes');
-    assert.deepEqual(standIn.hooks.rows('user_settings', ana.userId)[0].payload, {
+    assert.equal((await standIn.hooks.rows('scribbles', ana.userId))[0].content, 'ana notes');
+    assert.deepEqual((await standIn.hooks.rows('user_settings', ana.userId))[0].payload, {
       theme: 'paper',
     });
     const parked = await bo.call('queue');
@@ -184,19 +184,19 @@ describe('the queue under faults', () => {
     const ana = await device('ana@example.com');
     const stuck = await ana.call('task', 'Refused');
     const fine = await ana.call('task', 'Fine');
-    standIn.hooks.failRow(stuck.id, '23502');
+    await standIn.hooks.failRow(stuck.id, '23502');
     await ana.call('enqueue', { type: 'upsert', task: stuck });
     await ana.call('enqueue', { type: 'upsert', task: fine });
     for (let attempt = 0; attempt < 3; attempt++) await ana.call('flush').catch(() => {});
-    assert.deepEqual(titles(standIn.hooks.rows('tasks')), ['Fine']);
+    assert.deepEqual(titles(await standIn.hooks.rows('tasks')), ['Fine']);
     await ana.call('syncNow');
     const status = await ana.call('syncStatus');
     assert.equal(status.pendingTasks, 1);
     assert.match(status.lastError, /23502/);
 
-    standIn.hooks.failRow(stuck.id, null);
+    await standIn.hooks.failRow(stuck.id, null);
     await ana.call('syncNow');
-    assert.deepEqual(titles(standIn.hooks.rows('tasks')), ['Fine', 'Refused']);
+    assert.deepEqual(titles(await standIn.hooks.rows('tasks')), ['Fine', 'Refused']);
     assert.deepEqual(await ana.call('syncStatus').then((s) => [s.pendingTasks, s.lastError]), [
       0,
       null,
@@ -213,7 +213,7 @@ describe('the queue under faults', () => {
     standIn.hooks.clearDelays();
     await ana.call('syncUpsert', { ...task, title: 'Version 2' });
     await flushing;
-    assert.deepEqual(titles(standIn.hooks.rows('tasks')), ['Version 2']);
+    assert.deepEqual(titles(await standIn.hooks.rows('tasks')), ['Version 2']);
     const posts = standIn.hooks.requests('POST /rest/v1/tasks');
     assert.equal(posts.length, 2);
   });
@@ -226,10 +226,7 @@ describe('the queue under faults', () => {
     await ana.call('syncUpsert', b);
     await ana.call('syncSort', [b.id, crypto.randomUUID(), a.id]);
     assert.deepEqual(
-      standIn.hooks
-        .rows('tasks')
-        .map((row) => [row.title, row.sort_order])
-        .sort(),
+      (await standIn.hooks.rows('tasks')).map((row) => [row.title, row.sort_order]).sort(),
       [
         ['A', 2],
         ['B', 0],
@@ -246,7 +243,11 @@ describe('the queue under faults', () => {
     await ana.call('deleteAccount');
     assert.equal((await ana.call('authState')).status, 'signed-out');
     assert.deepEqual(
-      [standIn.hooks.rows('tasks'), standIn.hooks.rows('user_settings'), standIn.hooks.users()],
+      [
+        await standIn.hooks.rows('tasks'),
+        await standIn.hooks.rows('user_settings'),
+        standIn.hooks.users(),
+      ],
       [[], [], []],
     );
     const stored = await ana.page.evaluate(() => localStorage.getItem('quorvel:auth.json'));

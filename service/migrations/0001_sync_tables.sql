@@ -29,30 +29,6 @@ create table if not exists public.user_settings (
   payload jsonb not null
 );
 
--- A new manual order is written as rows of only id, user_id and sort_order, upserted on id.
--- The engine checks NOT NULL before it finds the conflicting row, so such a row takes the
--- stored title of its task; one whose task is gone is skipped instead of coming back as an
--- empty task. Runs as the caller: it sees only the caller's own rows.
-create or replace function public.tasks_fill_partial_row() returns trigger
-language plpgsql
-set search_path = ''
-as $$
-begin
-  if new.title is null then
-    select t.title into new.title from public.tasks t where t.id = new.id;
-    if new.title is null then
-      return null;
-    end if;
-  end if;
-  return new;
-end
-$$;
-revoke all on function public.tasks_fill_partial_row() from public, anon, authenticated;
-
-create or replace trigger tasks_fill_partial_row
-  before insert on public.tasks
-  for each row execute function public.tasks_fill_partial_row();
-
 -- Signed-in users read and write through the policies below; the public key gets nothing.
 revoke all on table public.tasks, public.scribbles, public.user_settings from anon, authenticated;
 grant select, insert, update, delete

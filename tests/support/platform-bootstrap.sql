@@ -4,12 +4,19 @@
 -- of the change channels, and the storage schema. Test-only.
 begin;
 
--- The roles the REST service switches to from the claims of each request.
-create role anon nologin noinherit;
-create role authenticated nologin noinherit;
-create role service_role nologin noinherit bypassrls;
-create role authenticator login noinherit;
-grant anon, authenticated, service_role to authenticator;
+-- The roles the REST service switches to from the claims of each request (one set for the
+-- whole server, so a second database of it finds them there).
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'anon') then
+    create role anon nologin noinherit;
+    create role authenticated nologin noinherit;
+    create role service_role nologin noinherit bypassrls;
+    create role authenticator login noinherit;
+    grant anon, authenticated, service_role to authenticator;
+  end if;
+end
+$$;
 
 -- As on the platform, every new table in public is granted to the API roles; a project's own
 -- migrations take back what a role must not have, and row security does the rest.

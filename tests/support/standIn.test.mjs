@@ -141,23 +141,8 @@ test('rows: select in order, single reads, upsert on conflict, patch, delete', a
   );
   const missing = await supabase
     .from('tasks')
-    .upsert(task(userId, { is_completed: null }), { onConflict: 'id' });
+    .upsert({ id: uuid(), user_id: userId }, { onConflict: 'id' });
   assert.equal(missing.error?.code, '23502');
-  // A row of only the order (as a new manual order is written) keeps its task's title, and
-  // creates nothing for a task the service does not have.
-  const ghost = uuid();
-  const order = await supabase.from('tasks').upsert(
-    [
-      { id: b.id, user_id: userId, sort_order: 4 },
-      { id: ghost, user_id: userId, sort_order: 5 },
-    ],
-    { onConflict: 'id' },
-  );
-  assert.equal(order.error, null);
-  assert.deepEqual(
-    (await standIn.hooks.rows('tasks')).map((row) => [row.id, row.title, row.sort_order]),
-    [[b.id, 'B', 4]],
-  );
   const badId = await supabase
     .from('tasks')
     .upsert(task(userId, { id: 'not-a-uuid' }), { onConflict: 'id' });
