@@ -93,6 +93,12 @@ describe('one user on two devices', () => {
       (await two.call('fetchRemoteTasks')).map((task) => task.title),
       ['Shared task'],
     );
+    // What went over the channel was a hint to re-read, with nothing of the task in it.
+    const [sent] = standIn.hooks.broadcasts();
+    assert.equal(sent.topic, `tasks:${one.userId}`);
+    assert.deepEqual(sent.payload.change, { type: 'REFRESH', reason: 'changed' });
+    assert.doesNotMatch(JSON.stringify(sent.payload), /Shared task/);
+    assert.doesNotMatch(JSON.stringify(sent.payload), new RegExp(added.id));
   });
 
   it('offline scribble edits merge with newer notes from the other device', async () => {

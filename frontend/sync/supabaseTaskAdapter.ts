@@ -27,7 +27,8 @@ const BROADCAST_EVENT = 'task-refresh';
 const SORT_WRITE_CONCURRENCY = 8;
 
 export interface TaskBroadcastPayload {
-  change: TaskChange;
+  /** Only ever a refresh hint: no task content travels over a channel. */
+  change: Extract<TaskChange, { type: 'REFRESH' }>;
   source: string;
   ts: string;
 }
@@ -237,14 +238,16 @@ export function waitForChannelJoin(channel: RealtimeChannel, tag = TAG): Promise
   });
 }
 
+/** The user's own channel: private, so the service lets only that user join and send. */
 function openTaskChannel(client: SupabaseClient, userId: string): RealtimeChannel {
-  return client.channel(`tasks:${userId}`, { config: { broadcast: { self: false } } });
+  return client.channel(`tasks:${userId}`, {
+    config: { private: true, broadcast: { self: false } },
+  });
 }
 
 /**
  * Hears the other pages of this user. A broadcast only says that something changed: its
- * content is never applied, the subscriber re-reads the list instead. Anyone signed in may
- * send on a public topic, so the payload is not trusted.
+ * content is never applied, the subscriber re-reads the list instead.
  */
 async function subscribeToTaskChangesNow(
   callback: (change: TaskChange) => void,
@@ -290,8 +293,9 @@ export async function broadcastTaskChange(change: TaskChange): Promise<void> {
     channels.hold(userId, held);
   }
   await held.ready;
+  // A hint to re-read, never the task itself: a channel is no place for a title.
   const payload: TaskBroadcastPayload = {
-    change,
+    change: { type: 'REFRESH', reason: change.type === 'REFRESH' ? change.reason : 'changed' },
     source: syncSourceId,
     ts: new Date().toISOString(),
   };

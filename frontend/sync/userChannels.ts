@@ -52,7 +52,10 @@ export function createUserChannels<T extends HeldChannel>(): UserChannels<T> {
   };
 }
 
-/** A channel that hears every change of the user's own row(s) of one table. */
+/**
+ * A channel that hears every change of the user's own row(s) of one table; private, so the
+ * service lets only that user join it.
+ */
 export function userRowChannel(
   client: SupabaseClient,
   table: string,
@@ -60,7 +63,7 @@ export function userRowChannel(
   onChange: (change: { eventType: string; new: unknown }) => void,
 ): RealtimeChannel {
   return client
-    .channel(`${table}:${userId}`)
+    .channel(`${table}:${userId}`, { config: { private: true } })
     .on(
       'postgres_changes',
       { event: '*', schema: 'public', table, filter: `user_id=eq.${userId}` },

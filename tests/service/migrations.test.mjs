@@ -44,12 +44,15 @@ async function applyMigrations(database) {
   for (const file of await migrationFiles()) await server.psql(file, { database });
 }
 
-/** Runs `sql` in one transaction as the REST service would for these claims. */
-async function asCaller(pool, claims, sql, params = []) {
+/**
+ * Runs `sql` in one transaction as the REST service would for these claims (and, as the
+ * realtime service does when it authorizes a channel, with the channel's `topic`).
+ */
+async function asCaller(pool, claims, sql, params = [], topic = null) {
   const client = await pool.connect();
   try {
     await client.query(
-      `begin; set local role ${claims.role}; select set_config('request.jwt.claims', ${pg.escapeLiteral(JSON.stringify(claims))}, true)`,
+      `begin; set local role ${claims.role}; select set_config('request.jwt.claims', ${pg.escapeLiteral(JSON.stringify(claims))}, true); select set_config('realtime.topic', ${pg.escapeLiteral(topic ?? '')}, true)`,
     );
     const result = await client.query(sql, params);
     await client.query('commit');
@@ -272,6 +275,47 @@ describe('on a project with the migrations applied', () => {
       [C],
     );
     assert.equal(Number(rows[0].left), 0);
+  });
+
+  test("a user's channels: only that user hears and sends; another user and the public key do not", async () => {
+    const topics = (id) => [`tasks:${id}`, `scribbles:${id}`, `user_settings:${id}`];
+    for (const topic of [...topics(B), 'tasks:anything']) {
+      await asCaller(
+        pool,
+        SERVICE,
+        "insert into realtime.messages (topic, extension, event, payload, private) values ($1, 'broadcast', 'task-refresh', '{}', true)",
+        [topic],
+      );
+    }
+    const hears = async (claims, topic) =>
+      (
+        await asCaller(
+          pool,
+          claims,
+          'select topic from realtime.messages where topic = $1',
+          [topic],
+          topic,
+        )
+      ).rowCount;
+    const send = (claims, topic) =>
+      asCaller(
+        pool,
+        claims,
+        "insert into realtime.messages (topic, extension, event, payload, private) values ($1, 'broadcast', 'task-refresh', '{}', true)",
+        [topic],
+        topic,
+      );
+    for (const topic of topics(B)) {
+      assert.equal(await hears(user(B), topic), 1, topic);
+      await send(user(B), topic);
+      for (const claims of [user(A), ANON]) {
+        assert.equal(await hears(claims, topic), 0, `${claims.role} ${topic}`);
+        await refused(send(claims, topic), '42501');
+      }
+    }
+    // A topic that names no user is nobody's private channel.
+    assert.equal(await hears(user(B), 'tasks:anything'), 0);
+    await refused(send(user(B), 'tasks:anything'), '42501');
   });
 
   test('the update feed bucket is public; clients read its objects and write none', async () => {

@@ -61,6 +61,33 @@ grant execute on function auth.jwt(), auth.uid(), auth.role() to anon, authentic
 -- The change channels read the tables of this publication.
 create publication supabase_realtime;
 
+-- Realtime: a channel's messages, read and written under row security for private channels;
+-- the topic of the channel being authorized is in `realtime.topic`.
+create schema realtime;
+grant usage on schema realtime to anon, authenticated, service_role;
+
+create table realtime.messages (
+  id bigserial primary key,
+  topic text not null,
+  extension text not null,
+  event text,
+  payload jsonb,
+  private boolean not null default false,
+  inserted_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+alter table realtime.messages enable row level security;
+grant select, insert, update, delete on realtime.messages to anon, authenticated;
+grant all on realtime.messages to service_role;
+grant usage on sequence realtime.messages_id_seq to anon, authenticated, service_role;
+
+create function realtime.topic() returns text
+language sql stable
+as $$
+  select nullif(current_setting('realtime.topic', true), '')
+$$;
+grant execute on function realtime.topic() to anon, authenticated, service_role;
+
 -- Storage: buckets and their objects, objects under row security with no policy yet.
 create schema storage;
 grant usage on schema storage to anon, authenticated, service_role;

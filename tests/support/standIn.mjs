@@ -125,6 +125,8 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
   let state = initialState();
   let faults = initialFaults();
   const requests = [];
+  /** Every broadcast sent, as { topic, event, payload }. */
+  const sent = [];
   const sockets = new Set();
   let nextBindingId = 1;
   let url = '';
@@ -218,13 +220,36 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     return Buffer.concat([header, topicBytes, eventBytes, body]);
   }
 
+  /**
+   * Whether a token may hear and send on a topic, as the platform's policies on its realtime
+   * messages decide (service/migrations): a user's channel ("tasks:", "scribbles:" or
+   * "user_settings:" and a user id) only for that signed-in user; a private channel of any
+   * other topic for no one.
+   */
+  function mayUseTopic(token, topic, isPrivate) {
+    const owner = /^realtime:(?:tasks|scribbles|user_settings):(.+)$/.exec(topic)?.[1];
+    if (owner === undefined) return !isPrivate;
+    const claims = claimsOf(token);
+    return Boolean(claims && !claims.expired && userOfClaims(claims) === owner);
+  }
+
   function deliverBroadcast(fromSocket, topic, event, payload) {
+    sent.push({ topic: topic.replace(/^realtime:/, ''), event, payload });
     for (const socket of sockets) {
       const channel = socket.channels.get(topic);
       if (!channel) continue;
       if (socket === fromSocket && !channel.config?.broadcast?.self) continue;
+      if (!mayUseTopic(channel.token, topic, channel.private)) continue;
       if (socket.readyState === 1) socket.send(encodeBroadcast(topic, event, payload));
     }
+  }
+
+  /** A send on a joined channel, refused when its token may no longer use the topic. */
+  function sendFromChannel(socket, topic, event, payload) {
+    const channel = socket.channels.get(topic);
+    if (!channel || !mayUseTopic(channel.token, topic, channel.private)) return false;
+    deliverBroadcast(socket, topic, event, payload);
+    return true;
   }
 
   async function columnsOf(table) {
@@ -316,6 +341,13 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
       reply('error', { reason: 'Realtime is unavailable (stand-in fault)' });
       return;
     }
+    const isPrivate = payload?.config?.private === true;
+    if (!mayUseTopic(token, topic, isPrivate)) {
+      reply('error', {
+        reason: `Unauthorized: You do not have permissions to read from this Channel topic: ${topic.replace(/^realtime:/, '')}`,
+      });
+      return;
+    }
     const wanted = payload?.config?.postgres_changes ?? [];
     const bindings = [];
     const tables = wanted.length ? await db.schema() : new Map();
@@ -335,7 +367,13 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
         filter: filter.filter,
       });
     }
-    socket.channels.set(topic, { joinRef, token, config: payload?.config ?? {}, bindings });
+    socket.channels.set(topic, {
+      joinRef,
+      token,
+      private: isPrivate,
+      config: payload?.config ?? {},
+      bindings,
+    });
     reply('ok', {
       postgres_changes: bindings.map(({ id, event, schema, table, filter }) => ({
         id,
@@ -350,15 +388,17 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
   async function handleSocketMessage(socket, data, isBinary) {
     if (isBinary) {
       const push = decodeBinaryPush(data);
-      if (!push || !socket.channels.has(push.topic)) return;
-      deliverBroadcast(socket, push.topic, push.event, push.payload);
+      if (!push) return;
+      const ok = sendFromChannel(socket, push.topic, push.event, push.payload);
       if (push.ref)
         wsSend(socket, [
           push.joinRef,
           push.ref,
           push.topic,
           'phx_reply',
-          { status: 'ok', response: {} },
+          ok
+            ? { status: 'ok', response: {} }
+            : { status: 'error', response: { reason: 'Unauthorized' } },
         ]);
       return;
     }
@@ -389,10 +429,16 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
         wsSend(socket, [joinRef, joinRef, topic, 'phx_close', {}]);
         break;
       case 'broadcast':
-        if (socket.channels.has(topic)) {
-          deliverBroadcast(socket, topic, payload?.event, payload?.payload);
+        if (sendFromChannel(socket, topic, payload?.event, payload?.payload))
           wsSend(socket, [joinRef, ref, topic, 'phx_reply', { status: 'ok', response: {} }]);
-        }
+        else
+          wsSend(socket, [
+            joinRef,
+            ref,
+            topic,
+            'phx_reply',
+            { status: 'error', response: { reason: 'Unauthorized' } },
+          ]);
         break;
       default:
         wsSend(socket, [joinRef, ref, topic, 'phx_reply', { status: 'ok', response: {} }]);
@@ -655,12 +701,16 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
   }
 
   async function handleBroadcastEndpoint(request, response) {
-    const claims = requestClaims(request);
+    requestClaims(request);
+    const header = request.headers.authorization ?? '';
+    const token = header.startsWith('Bearer ') ? header.slice(7) : request.headers.apikey;
     const body = JSON.parse((await readBody(request)) || '{}');
-    if (!claims || claims.expired) return send(response, 401, { message: 'Invalid JWT' });
-    for (const message of body.messages ?? []) {
-      deliverBroadcast(null, `realtime:${message.topic}`, message.event, message.payload);
-    }
+    const messages = body.messages ?? [];
+    const topicOf = (message) => `realtime:${message.topic}`;
+    if (messages.some((message) => !mayUseTopic(token, topicOf(message), message.private === true)))
+      return send(response, 403, { message: 'Unauthorized' });
+    for (const message of messages)
+      deliverBroadcast(null, topicOf(message), message.event, message.payload);
     return send(response, 202, {});
   }
 
@@ -786,6 +836,7 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
       state = initialState();
       faults = initialFaults();
       requests.length = 0;
+      sent.length = 0;
       functionLog.length = 0;
       await db.reset();
     },
@@ -884,6 +935,10 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
     /** Hides the settings table, as a project without it. */
     setMissingSettingsTable(on) {
       return db.setMissingSettingsTable(on);
+    },
+    /** The broadcasts sent so far, by any sender, as { topic, event, payload }. */
+    broadcasts() {
+      return sent.map((entry) => structuredClone(entry));
     },
     /** What the delete-account function logged. */
     functionLog() {

@@ -255,7 +255,8 @@ test("realtime: broadcasts reach the topic's other sockets; row changes only the
       { event: '*', schema: 'public', table: 'scribbles', filter: `user_id=eq.${ana1.userId}` },
       (change) => spy.push(change),
     );
-  await joined(boRows);
+  // Another user's token does not join the channel at all.
+  await assert.rejects(joined(boRows), /Unauthorized/);
 
   const sender = ana1.supabase.channel(`tasks:${ana1.userId}`, {
     config: { broadcast: { self: false } },
@@ -315,4 +316,66 @@ test('delete-account removes the user and every row; logout revokes the refresh 
     refresh_token: session.session.refresh_token,
   });
   assert.ok(refreshed.error);
+});
+
+/** Resolves on SUBSCRIBED; rejects with the refusal otherwise. */
+const joinedChannel = (channel) =>
+  new Promise((resolve, reject) =>
+    channel.subscribe((status, error) =>
+      status === 'SUBSCRIBED'
+        ? resolve()
+        : status !== 'CLOSED' && reject(error ?? new Error(status)),
+    ),
+  );
+
+test("a user's channels: only that user joins and sends; another user and the public key are refused", async () => {
+  const ana = await signedIn('ana@example.com');
+  const bo = await signedIn('bo@example.com');
+  const topic = `tasks:${bo.userId}`;
+  const heard = [];
+  const listener = bo.supabase
+    .channel(topic, { config: { private: true, broadcast: { self: true } } })
+    .on('broadcast', { event: 'task-refresh' }, (message) => heard.push(message.payload));
+  await joinedChannel(listener);
+
+  // Joining Bo's topic, private or not: Ana's token and the public key alone are refused.
+  const anonymous = client();
+  for (const [who, supabase] of [
+    ['ana', ana.supabase],
+    ['anonymous', anonymous],
+  ]) {
+    for (const isPrivate of [true, false]) {
+      const channel = supabase.channel(topic, { config: { private: isPrivate } });
+      await assert.rejects(joinedChannel(channel), /Unauthorized/, `${who} private=${isPrivate}`);
+      await supabase.removeChannel(channel);
+    }
+    for (const table of ['scribbles', 'user_settings']) {
+      const rows = supabase.channel(`${table}:${bo.userId}`, { config: { private: true } });
+      await assert.rejects(joinedChannel(rows), /Unauthorized/, `${who} ${table}`);
+      await supabase.removeChannel(rows);
+    }
+    // Sending without a join goes through the broadcast endpoint: refused too.
+    const unjoined = supabase.channel(topic, { config: { private: true } });
+    assert.equal(
+      await unjoined.send({ type: 'broadcast', event: 'task-refresh', payload: { from: who } }),
+      'error',
+    );
+    await supabase.removeChannel(unjoined);
+  }
+
+  // Bo's own page hears Bo's other page.
+  const second = client();
+  await second.auth.setSession((await bo.supabase.auth.getSession()).data.session);
+  const sender = second.channel(topic, { config: { private: true } });
+  await joinedChannel(sender);
+  assert.equal(
+    await sender.send({ type: 'broadcast', event: 'task-refresh', payload: { from: 'bo' } }),
+    'ok',
+  );
+  const deadline = Date.now() + 3000;
+  while (heard.length < 1 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(heard, [{ from: 'bo' }]);
+  for (const supabase of [ana.supabase, bo.supabase, second, anonymous])
+    await supabase.removeAllChannels();
 });
