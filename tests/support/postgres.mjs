@@ -158,12 +158,13 @@ export async function startPostgres({ template = process.env.QUORVEL_PG_TEMPLATE
   let stopped = null;
   async function stop() {
     stopped ??= (async () => {
-      process.removeListener('exit', onExit);
       if (child.exitCode === null && child.signalCode === null) {
         child.kill('SIGINT');
         await exited;
       }
       await rm(dir, { recursive: true, force: true });
+      // Only now: a process that ends while the folder is being removed still removes it.
+      process.removeListener('exit', onExit);
     })();
     return stopped;
   }
