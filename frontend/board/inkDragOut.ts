@@ -1,6 +1,7 @@
 /**
  * Dragging a task's ink off into empty space removes it. The board decides this on the
- * window, in the capture phase, before any card's handlers see the release.
+ * window, in the capture phase, before any card's handlers see the release, and before the
+ * palette's own drop listener clears the drag state that names the task.
  */
 import { get, type Readable } from 'svelte/store';
 import type { ClientTask } from '$tasks/types';
@@ -58,12 +59,12 @@ export function installInkDragOut(tasks: Readable<ClientTask[]>): () => void {
     void removeDraggedTaskInk(taskId, get(tasks));
   };
   window.addEventListener('dragover', onDragOver);
-  window.addEventListener('drop', onDrop);
+  window.addEventListener('drop', onDrop, true);
   window.addEventListener('pointerup', onPointerEnd, true);
   window.addEventListener('pointercancel', onPointerEnd, true);
   return () => {
     window.removeEventListener('dragover', onDragOver);
-    window.removeEventListener('drop', onDrop);
+    window.removeEventListener('drop', onDrop, true);
     window.removeEventListener('pointerup', onPointerEnd, true);
     window.removeEventListener('pointercancel', onPointerEnd, true);
   };

@@ -298,6 +298,21 @@ describe('inks', () => {
     await page.close();
   });
 
+  it("removes a card's ink dragged natively onto empty space", async () => {
+    const { page } = await openBoard();
+    await addByComposer(page, '#green Source task');
+    await addByComposer(page, 'Other task');
+    const mark = card(page, 'Source task').locator('.task-card__ink-indicator');
+    // The section header carries no ink target.
+    await pointerDrag(page, mark, page.locator('[data-section="no-date"] header'));
+    await toast(page, 'Removed Forest ink');
+    await page.waitForFunction(() =>
+      window.__QUORVEL_TASK_STORE__.currentTasks().every((task) => task.ink === null),
+    );
+    assert.deepEqual(await page.evaluate(() => window.__inkApplied), []);
+    await page.close();
+  });
+
   it("tints the area in the dominant ink, a colour the cards below don't inherit", async () => {
     const inked = (id, ink) => ({
       id: `00000000-0000-4000-8000-00000000000${id}`,
