@@ -398,6 +398,28 @@ describe('list', () => {
     await page.close();
   });
 
+  it("opens the panel of the card under the pointer while another card's panel is open", async () => {
+    const { page } = await openBoard();
+    for (const title of ['Upper card', 'Lower card']) await addByComposer(page, title);
+    const upper = card(page, 'Upper card');
+    const lower = card(page, 'Lower card');
+    await upper.getByRole('button', { name: 'Set due date' }).click();
+    await upper.locator('.inline-schedule').waitFor();
+    assert.ok((await upper.boundingBox()).y < (await lower.boundingBox()).y);
+    // Aimed where the lower card's date button is shown, then a plain click there.
+    const aim = await centre(lower.getByRole('button', { name: 'Set due date' }));
+    await page.mouse.click(aim.x, aim.y);
+    await lower.locator('.inline-schedule').waitFor({ timeout: 5000 });
+    assert.equal(await upper.locator('.inline-schedule').count(), 0);
+    assert.equal(await page.locator('.inline-schedule').count(), 1);
+    // Its own date button closes it again, for good.
+    const own = await centre(lower.getByRole('button', { name: 'Set due date' }));
+    await page.mouse.click(own.x, own.y);
+    await lower.locator('.inline-schedule').waitFor({ state: 'detached', timeout: 5000 });
+    assert.equal(await page.locator('.inline-schedule').count(), 0);
+    await page.close();
+  });
+
   it('turns a task due 23:59 overdue after midnight', async () => {
     const { page } = await openBoard({ time: new Date('2026-03-04T23:58:00+01:00') });
     await addByComposer(page, 'Pay the bill today at 23:59');

@@ -129,9 +129,22 @@ describe('InlineSchedulePanel', () => {
     expect(save).toHaveBeenLastCalledWith({ dueDate: VALUE, recurrence: 'custom:day:3' });
   });
 
-  it('a pointer press outside the panel cancels it', async () => {
+  it('a pointer press outside the panel cancels it when the press ends', async () => {
     const { cancel } = setup();
     await fireEvent.pointerDown(document.body);
+    expect(cancel).not.toHaveBeenCalled();
+    await fireEvent.pointerUp(document.body);
     expect(cancel).toHaveBeenCalledTimes(1);
+    // A press that a platform drag takes over ends as a cancel.
+    await fireEvent.pointerDown(document.body);
+    await fireEvent(document.body, new Event('pointercancel', { bubbles: true }));
+    expect(cancel).toHaveBeenCalledTimes(2);
+  });
+
+  it('a press inside the panel does not cancel it, wherever it ends', async () => {
+    const { cancel } = setup();
+    await fireEvent.pointerDown(screen.getByRole('textbox', { name: 'Schedule task' }));
+    await fireEvent.pointerUp(document.body);
+    expect(cancel).not.toHaveBeenCalled();
   });
 });
