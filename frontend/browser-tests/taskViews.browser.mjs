@@ -430,6 +430,120 @@ describe('list', () => {
   });
 });
 
+describe('menus and panels in a 400 by 600 window', () => {
+  const within = (box, width, height) =>
+    box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height;
+
+  /** A board with enough undated tasks to fill the list past the composer. */
+  async function fullBoard() {
+    const opened = await openBoard();
+    for (const title of ['One', 'Two', 'Three', 'Four', 'Five', 'Six', 'Seven']) {
+      await addByComposer(opened.page, title);
+    }
+    return opened;
+  }
+
+  /** The lowest card whose date button is wholly in the list's view. */
+  async function lowestShownCard(page) {
+    const view = await page.locator('.board__view').boundingBox();
+    const titles = await page.locator('.task-card__title').allTextContents();
+    let lowest = null;
+    for (const title of titles.map((t) => t.trim())) {
+      const button = await card(page, title).locator('.task-card__date-row button').boundingBox();
+      if (button.y + button.height <= view.y + view.height) lowest = title;
+    }
+    assert.ok(lowest, 'no card in view');
+    return card(page, lowest);
+  }
+
+  // Where the pointer is right-clicked: on a card at the window's right edge, and on the card
+  // under the list's bottom right corner, just above the composer.
+  const corners = [
+    [
+      'the right edge of a card',
+      async (page) => {
+        const box = await card(page, 'One').boundingBox();
+        return { x: box.x + box.width - 4, y: box.y + 8 };
+      },
+    ],
+    [
+      "the list's bottom right corner",
+      async (page) => {
+        const view = await page.locator('.board__view').boundingBox();
+        return { x: view.x + view.width - 16, y: view.y + view.height - 4 };
+      },
+    ],
+  ];
+  for (const [where, pointAt] of corners) {
+    it(`opens the card menu wholly inside the window at ${where}`, async () => {
+      const { page } = await fullBoard();
+      const point = await pointAt(page);
+      const under = await page.evaluate(
+        ({ x, y }) => document.elementFromPoint(x, y)?.closest('.task-card') !== null,
+        point,
+      );
+      assert.ok(under, 'no card under the pointer');
+      await page.mouse.click(point.x, point.y, { button: 'right' });
+      const menu = page.getByRole('menu');
+      await menu.waitFor();
+      const box = await menu.boundingBox();
+      assert.ok(within(box, 400, 600), `menu at ${JSON.stringify(box)}`);
+      // Still the card's menu, and its items answer.
+      await menu.getByRole('menuitem', { name: 'Delete Task' }).click();
+      await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__.currentTasks().length === 6);
+      await page.close();
+    });
+  }
+
+  async function expectClearOfComposer(page, panel) {
+    const view = await page.locator('.board__view').boundingBox();
+    const fade = await page.locator('.add-task-composer__fade').boundingBox();
+    const box = await panel.boundingBox();
+    assert.ok(box.y >= view.y, `panel top ${box.y} above the view at ${view.y}`);
+    assert.ok(box.y + box.height <= fade.y, `panel bottom ${box.y + box.height} under ${fade.y}`);
+  }
+
+  it('scrolls the schedule panel of the lowest card into view, clear of the composer', async () => {
+    const { page } = await fullBoard();
+    await page.locator('.board__view').evaluate((view) => (view.scrollTop = 0));
+    const target = await lowestShownCard(page);
+    await target.getByRole('button', { name: 'Set due date' }).click();
+    const panel = target.locator('.inline-schedule');
+    await panel.waitFor();
+    await expectClearOfComposer(page, panel);
+    await page.close();
+  });
+
+  it("scrolls a dated card's panel into view again when an option row opens", async () => {
+    const dated = (n) => ({
+      id: `00000000-0000-4000-8000-00000000000${n}`,
+      title: `Dated ${n}`,
+      dueDate: new Date(NOW.getTime() + n * 86_400_000).toISOString(),
+      isCompleted: false,
+      completedAt: null,
+      createdAt: NOW.toISOString(),
+      sortOrder: n,
+      recurrence: 'none',
+      ink: null,
+    });
+    const { page } = await openBoard({ tasks: [1, 2, 3, 4, 5, 6, 7].map(dated) });
+    await card(page, 'Dated 7').waitFor();
+    const target = await lowestShownCard(page);
+    await target.locator('.task-card__date-button').click();
+    const panel = target.locator('.inline-schedule');
+    await panel.waitFor();
+    await expectClearOfComposer(page, panel);
+    // Scrolled back a little, so that the panel's foot meets the composer's fade, then a
+    // click where the date token shows opens its row below.
+    await page.locator('.board__view').evaluate((view) => (view.scrollTop -= 24));
+    const token = await panel.getByRole('button', { name: /^Date: / }).boundingBox();
+    await page.mouse.click(token.x + token.width / 2, token.y + 4);
+    await panel.getByRole('group', { name: 'Date' }).waitFor();
+    await expectClearOfComposer(page, panel);
+    await page.close();
+  });
+});
+
 describe('hooks the walkthroughs and scribble pad use', () => {
   it('finds every element by its documented selector', async () => {
     const { page } = await openBoard();
