@@ -224,8 +224,11 @@ function windowOrigin(home) {
   return { x: value('X'), y: value('Y') };
 }
 
-/** Presses, moves in small steps and releases the real pointer, as a hand on a mouse does. */
-function dragWithThePointer(from, to) {
+/**
+ * Presses, moves in small steps and releases the real pointer, as a hand on a mouse does;
+ * `whileHeld` runs with the pointer still pressed over `to`.
+ */
+async function dragWithThePointer(from, to, whileHeld = async () => {}) {
   const steps = 12;
   const args = ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1'];
   for (let step = 1; step <= steps; step += 1) {
@@ -234,8 +237,46 @@ function dragWithThePointer(from, to) {
     args.push('sleep', '0.05', 'mousemove', String(x), String(y));
   }
   args.push('sleep', '0.2', 'mousemove', String(to.x), String(to.y + 1), 'sleep', '0.2');
-  args.push('mouseup', '1');
   execFileSync('xdotool', args);
+  try {
+    await whileHeld();
+  } finally {
+    execFileSync('xdotool', ['mouseup', '1']);
+  }
+}
+
+/** The X geometry of a window. */
+function windowBox(id) {
+  const shape = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' });
+  const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(shape)[1]);
+  return { id, x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+}
+
+/**
+ * The app's windows that show on the X screen besides its main window: a platform drag's
+ * image is such a window, drawn opaque on a screen without a compositor.
+ */
+function otherWindowsOnScreen(home) {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(appPid(home))], {
+    encoding: 'utf8',
+  })
+    .trim()
+    .split('\n')
+    .filter(Boolean);
+  const boxes = ids.map(windowBox);
+  const main = boxes.reduce((a, b) => (a.width * a.height >= b.width * b.height ? a : b));
+  const [width, height] = execFileSync('xdotool', ['getdisplaygeometry'], { encoding: 'utf8' })
+    .trim()
+    .split(/\s+/)
+    .map(Number);
+  return boxes.filter(
+    (box) =>
+      box !== main &&
+      box.x < width &&
+      box.y < height &&
+      box.x + box.width > 0 &&
+      box.y + box.height > 0,
+  );
 }
 
 async function noDateTitles(driver) {
@@ -264,11 +305,20 @@ test("a new user reorders undated tasks with the platform's drag and drop", asyn
         .findElement(By.css('.task-card__date-row'))
         .getRect();
       const target = await driver.findElement(cardSelector('Pack lunch')).getRect();
-      dragWithThePointer(
+      await dragWithThePointer(
         { x: origin.x + Math.round(row.x + row.width - 6), y: origin.y + Math.round(row.y + 3) },
         {
           x: origin.x + Math.round(target.x + target.width / 2),
           y: origin.y + Math.round(target.y + target.height / 2) - 8,
+        },
+        async () => {
+          // The drag is under way over the first card: its image is empty, nothing shows.
+          await driver.wait(
+            () =>
+              driver.executeScript('return !!document.querySelector(".task-list__item--dragover")'),
+            5000,
+          );
+          assert.deepEqual(otherWindowsOnScreen(home), []);
         },
       );
       const moved = await pollUntil(
