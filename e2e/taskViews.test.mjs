@@ -312,13 +312,15 @@ test("a new user reorders undated tasks with the platform's drag and drop", asyn
           y: origin.y + Math.round(target.y + target.height / 2) - 8,
         },
         async () => {
-          // The drag is under way over the first card: its image is empty, nothing shows.
+          // The drag is under way over the first card: its image is empty, nothing shows, and
+          // the press that started it selected no text.
           await driver.wait(
             () =>
               driver.executeScript('return !!document.querySelector(".task-list__item--dragover")'),
             5000,
           );
           assert.deepEqual(otherWindowsOnScreen(home), []);
+          assert.equal(await driver.executeScript('return String(getSelection())'), '');
         },
       );
       const moved = await pollUntil(
