@@ -2,10 +2,11 @@
 //   xvfb-run -a dbus-run-session -- node e2e/screens.mjs [out-folder]
 // QUORVEL_SCREENS_SIZES (e.g. "400x600,400x530") and QUORVEL_SCREENS_THEMES (e.g. "light,dark")
 // narrow the run. Data is typed in or made through the page's task store, as a user's would be.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, until } from 'selenium-webdriver';
-import { makeHome, startApp, waitForShell } from './harness.mjs';
+import { appPid, makeHome, startApp, waitForShell } from './harness.mjs';
 
 const OUT = process.argv[2] ?? '/tmp/quorvel-screens';
 const SIZES = (process.env.QUORVEL_SCREENS_SIZES ?? '400x600,400x530,520x680,700x900')
@@ -190,6 +191,70 @@ async function tasksViews(driver, prefix, full) {
   await shot(driver, `${prefix}-toasts`);
 }
 
+// The card menu opened at the window's right edge and near its foot, and the schedule panel of
+// the lowest card in view: each opens wholly inside the window.
+async function edgeViews(driver, prefix) {
+  await clickCss(driver, '[data-nav-tab="tasks"]');
+  await driver.wait(until.elementLocated(By.css('.task-card')), 8000);
+  await scrollView(driver, '.board__view', 'top');
+  // A right click of the real pointer at the right end of a card's text (the driver's own right
+  // click leaves its keyboard without Shift afterwards): on the first card, and on the last.
+  const cards = await driver.findElements(By.css('.task-card__body'));
+  const corners = [
+    ['menu-right', cards[0], (box) => ({ x: box.right - 4, y: box.top + 8 })],
+    ['menu-foot', cards.at(-1), (box) => ({ x: box.right - 4, y: box.bottom - 4 })],
+  ];
+  await scrollView(driver, '.board__view', 'end');
+  for (const [name, card, pointIn] of corners) {
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "nearest" })', card);
+    const box = await driver.executeScript('return arguments[0].getBoundingClientRect()', card);
+    const origin = windowOrigin();
+    const point = pointIn(box);
+    execFileSync('xdotool', [
+      'mousemove',
+      '--sync',
+      String(origin.x + Math.round(point.x)),
+      String(origin.y + Math.round(point.y)),
+      'click',
+      '3',
+    ]);
+    await driver.wait(until.elementLocated(By.css('.context-menu')), 5000);
+    await shot(driver, `${prefix}-${name}`);
+    await clickCss(driver, '.context-backdrop');
+    await gone(driver, '.context-menu');
+  }
+  await scrollView(driver, '.board__view', 'top');
+  const lowest = await driver.executeScript(`
+    const view = document.querySelector('.board__view').getBoundingClientRect();
+    const rows = [...document.querySelectorAll('.task-card__date-row button')];
+    return rows.filter((b) => b.getBoundingClientRect().bottom <= view.bottom).at(-1) ?? null;`);
+  if (lowest) {
+    await lowest.click();
+    await driver.wait(until.elementLocated(By.css('.inline-schedule')), 5000);
+    await shot(driver, `${prefix}-schedule-panel-lowest`);
+    await escape(driver);
+  }
+  await scrollView(driver, '.board__view', 'top');
+}
+
+/** The app window's top-left corner on the X screen: its largest shown window. */
+function windowOrigin() {
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(appPid(home))], {
+    encoding: 'utf8',
+  })
+    .trim()
+    .split('\n')
+    .filter(Boolean);
+  const boxes = ids.map((id) => {
+    const shape = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], {
+      encoding: 'utf8',
+    });
+    const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(shape)[1]);
+    return { x: value('X'), y: value('Y'), area: value('WIDTH') * value('HEIGHT') };
+  });
+  return boxes.reduce((a, b) => (a.area >= b.area ? a : b));
+}
+
 async function calendarViews(driver, prefix) {
   await clickCss(driver, '[data-nav-tab="calendar"]');
   await driver.wait(until.elementLocated(By.css('.calendar-month')), 8000);
@@ -324,6 +389,7 @@ try {
       const prefix = `${size.join('x')}-${theme}`;
       const full = size === SIZES[0];
       await tasksViews(driver, prefix, full);
+      await edgeViews(driver, prefix);
       await calendarViews(driver, prefix);
       await scribbleViews(driver, prefix, full);
       await settingsViews(driver, prefix);
