@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -15,6 +17,26 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // "JSON nests deeper than 512 levels".
 inline std::string json_too_deep_text() {
   return "JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
+// How deep a value we write into one of our files (store files, the user-data export) may
+// nest: deeper than the page ever writes. The two-space layout writes each leaf after its
+// indentation, so this bounds the bytes written per byte received.
+inline constexpr std::size_t kMaxWrittenJsonDepth = 64;
+
+// Whether arrays and objects in `value` (any nlohmann JSON type) nest more than `limit` levels
+// ("[]" is one level). Walks the value without recursion, so any depth can be asked about.
+template <typename JsonValue>
+bool nests_deeper_than(const JsonValue& value, std::size_t limit) {
+  std::vector<std::pair<const JsonValue*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth + 1 > limit) return true;
+    for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
 }
 
 // The offset of the first "[" or "{" that opens level `limit + 1`, if any. Brackets inside

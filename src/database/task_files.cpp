@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/json_nesting.h"
 #include "common/utf8.h"
 #include "common/whole_file.h"
 #include "database/connection.h"
@@ -98,6 +99,10 @@ Result<std::string> export_user_data_command(const DataDirSource& app,
   std::filesystem::create_directories(dir, ec);
   if (ec) return Error{"failed to create data directory: " + ec.message()};
 
+  if (nests_deeper_than(snapshot, kMaxWrittenJsonDepth)) {
+    return Error{"failed to serialise export payload: the snapshot nests deeper than " +
+                 std::to_string(kMaxWrittenJsonDepth) + " levels"};
+  }
   std::string bytes;
   try {
     // nlohmann objects keep their members ordered by key, so every level comes out in

@@ -24,7 +24,8 @@ Result<std::filesystem::path> export_tasks(const DataDirSource& app);
 Result<std::vector<Task>> import_tasks(const DataDirSource& app);
 
 // Writes the snapshot, pretty with keys in byte order, to
-// "quorvel-export-<UTC %Y-%m-%d>.json" in the managed data directory; answers the path.
+// "quorvel-export-<UTC %Y-%m-%d>.json" in the managed data directory; answers the path. A
+// snapshot nested deeper than kMaxWrittenJsonDepth is refused.
 Result<std::string> export_user_data_command(const DataDirSource& app,
                                              const nlohmann::json& snapshot);
 

@@ -31,20 +31,6 @@ inline std::optional<std::uint64_t> as_unsigned(const Json& value) {
   return std::nullopt;
 }
 
-// Whether arrays and objects in `value` nest more than `limit` levels ("[]" is one level).
-// Walks the value without recursion, so any depth can be asked about.
-inline bool nests_deeper_than(const Json& value, std::size_t limit) {
-  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
-  while (!pending.empty()) {
-    auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (!node->is_structured()) continue;
-    if (depth + 1 > limit) return true;
-    for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
-  }
-  return false;
-}
-
 // JSON text from outside the process (files, standard input). Errors: "not JSON text", or
 // "JSON nests deeper than 512 levels" before any parser reads it.
 inline Result<Json> parse_json(std::string_view text) {

@@ -171,14 +171,45 @@ TEST_F(InvokeToolTest, RequestsNestedPastTheLimitAreRefusedAndWriteNothing) {
 }
 
 TEST_F(InvokeToolTest, AnExportAtTheLimitKeepsItsLayoutAndStaysSmall) {
-  // The request line: object, "args" object, "snapshot" and 510 levels below it.
   auto out = session_text(
-      "{\"cmd\": \"export_user_data_command\", \"args\": {\"snapshot\": " + nested(510) + "}}\n");
+      "{\"cmd\": \"export_user_data_command\", \"args\": {\"snapshot\": " + nested(64) + "}}\n");
   ASSERT_EQ(out.size(), 1u);
   ASSERT_TRUE(out[0].contains("ok")) << out[0];
   const std::string text = read_file(out[0]["ok"].get<std::string>());
   EXPECT_TRUE(text.starts_with("[\n  [\n    [\n")) << text.substr(0, 20);
-  EXPECT_LT(text.size(), std::size_t{1} << 20);
+  EXPECT_NE(text.find(std::string(2 * 63, ' ') + "[]"), std::string::npos);
+}
+
+// A snapshot wide at depth: every leaf is written after its indentation. No snapshot deeper
+// than 64 levels is exported, so the file stays within 70 bytes per byte of the request.
+TEST_F(InvokeToolTest, AnExportWritesAtMostSeventyBytesPerByteSent) {
+  struct Case {
+    std::size_t depth;
+    bool exported;
+  };
+  std::string leaves = "0";
+  for (int i = 1; i < 20000; ++i) leaves += ",0";
+  for (const Case c : {Case{64, true}, Case{65, false}, Case{505, false}}) {
+    SCOPED_TRACE(c.depth);
+    const std::string request =
+        "{\"cmd\": \"export_user_data_command\", \"args\": {\"snapshot\": " +
+        std::string(c.depth, '[') + leaves + std::string(c.depth, ']') + "}}\n";
+    auto out = session_text(request);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].contains("ok"), c.exported) << out[0].dump().substr(0, 200);
+    if (c.exported) {
+      const std::size_t written = std::filesystem::file_size(out[0]["ok"].get<std::string>());
+      EXPECT_LE(written, 70 * request.size()) << written << " bytes for " << request.size();
+      EXPECT_GT(written, 60 * request.size()) << written << " bytes for " << request.size();
+      std::filesystem::remove(out[0]["ok"].get<std::string>());
+    } else {
+      EXPECT_EQ(out[0], (Json{{"err",
+                               "failed to serialise export payload: the snapshot nests deeper "
+                               "than 64 levels"}}));
+      for (const auto& entry : std::filesystem::directory_iterator(data_dir()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("quorvel-export-"));
+    }
+  }
 }
 
 // A chime requested just before the app ends: GStreamer is started before the chime thread,

@@ -100,13 +100,14 @@ class PluginHarness {
               : Answer{false, nullptr, (*reply)["payload"].get<std::string>()};
   }
 
-  Answer call(const std::string& command, Json args = Json::object()) {
+  // `patience`: how long the answer may take at most (a worker may wait on a system service).
+  Answer call(const std::string& command, Json args = Json::object(), int patience_ms = 2000) {
     Invocation invocation;
     invocation.command = command;
     invocation.args = std::move(args);
     std::optional<Reply> reply;
     app_->invoke(std::move(invocation), [&](Reply r) { reply = std::move(r); });
-    backend_->pump_until([&] { return reply.has_value(); }, 2000);
+    backend_->pump_until([&] { return reply.has_value(); }, patience_ms);
     EXPECT_TRUE(reply.has_value()) << command << " got no answer";
     if (!reply) return {};
     return Answer{reply->ok, reply->value, reply->error};

@@ -202,17 +202,73 @@ TEST(StorePlugin, DeepValuesFromThePageAreBoundedAndKeepTheTwoSpaceLayout) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, "invalid bridge message: JSON nests deeper than 512 levels");
   EXPECT_FALSE(harness.call("plugin:store|has", {{"rid", rid.value}, {"key", "k"}}).value);
-  // The deepest value the page may send: message, arguments, then 510 levels.
-  auto set = harness.page_call("plugin:store|set", prefix + nested(510) + "}");
+  // The deepest value a store takes.
+  auto set = harness.page_call("plugin:store|set", prefix + nested(64) + "}");
   ASSERT_TRUE(set.ok) << set.error;
   ASSERT_TRUE(harness.call("plugin:store|save", {{"rid", rid.value}}).ok);
   const std::string text = read_text(home.data() / "deep.json");
-  EXPECT_LT(text.size(), std::size_t{1} << 20);
   EXPECT_TRUE(text.starts_with("{\n  \"k\": [\n    [\n      [\n")) << text.substr(0, 40);
-  EXPECT_NE(text.find(std::string(2 * 510, ' ') + "[]"), std::string::npos);
+  EXPECT_NE(text.find(std::string(2 * 64, ' ') + "[]"), std::string::npos);
   // What was saved loads again.
   auto reloaded = harness.call("plugin:store|reload", {{"rid", rid.value}});
   EXPECT_TRUE(reloaded.ok) << reloaded.error;
+}
+
+// A value wide at depth: every leaf is written after its indentation. The store takes no value
+// deeper than 64 levels, so what it writes stays within 70 bytes per byte the page sent.
+TEST(StorePlugin, WhatASaveWritesStaysWithinSeventyBytesPerByteSent) {
+  struct Case {
+    std::size_t depth;
+    bool taken;
+  };
+  for (const Case c : {Case{64, true}, Case{65, false}, Case{505, false}}) {
+    SCOPED_TRACE(c.depth);
+    TempHome home;
+    PluginHarness harness(store_plugins(), store_keys());
+    auto rid = harness.call("plugin:store|load", {{"path", "wide.json"}}).value;
+    std::string leaves = "0";
+    for (int i = 1; i < 20000; ++i) leaves += ",0";
+    const std::string args = "{\"rid\": " + rid.dump() +
+                             ", \"key\": \"k\", \"value\": " + std::string(c.depth, '[') + leaves +
+                             std::string(c.depth, ']') + "}";
+    auto set = harness.page_call("plugin:store|set", args);
+    auto saved = harness.call("plugin:store|save", {{"rid", rid}});
+    ASSERT_TRUE(saved.ok) << saved.error;
+    const std::size_t written = fs::file_size(home.data() / "wide.json");
+    EXPECT_EQ(set.ok, c.taken) << set.error;
+    if (c.taken) {
+      EXPECT_LE(written, 70 * args.size()) << written << " bytes for " << args.size();
+      EXPECT_GT(written, 60 * args.size()) << written << " bytes for " << args.size();
+    } else {
+      EXPECT_EQ(
+          set.error,
+          "failed to set key \"k\" in store wide.json: the value nests deeper than 64 levels");
+      EXPECT_EQ(read_text(home.data() / "wide.json"), "{}");
+    }
+  }
+}
+
+// Values the page did not set can be deeper (defaults, what the file held): a save refuses them
+// and writes nothing.
+TEST(StorePlugin, ASaveRefusesValuesDeeperThanTheLimit) {
+  TempHome home;
+  PluginHarness harness(store_plugins(), store_keys());
+  const Json deep = Json::parse(nested(65));
+  auto rid =
+      harness
+          .call("plugin:store|load",
+                {{"path", "d.json"}, {"options", {{"defaults", {{"a", 1}, {"deep", deep}}}}}})
+          .value;
+  auto saved = harness.call("plugin:store|save", {{"rid", rid}});
+  EXPECT_FALSE(saved.ok);
+  EXPECT_EQ(saved.error,
+            "failed to save store d.json: the value of key \"deep\" nests deeper than 64 levels");
+  EXPECT_FALSE(fs::exists(home.data() / "d.json"));
+  // Once the page replaces it, the store saves.
+  harness.call("plugin:store|set",
+               {{"rid", rid}, {"key", "deep"}, {"value", Json::parse(nested(64))}});
+  EXPECT_TRUE(harness.call("plugin:store|save", {{"rid", rid}}).ok);
+  EXPECT_EQ(read_json(home.data() / "d.json")["a"], 1);
 }
 
 TEST(StorePlugin, UnsavedChangesAreWrittenWhenTheAppEnds) {

@@ -89,6 +89,8 @@ TEST(ValueProtection, UnreadableValuesAreErrors) {
       {"tampered", tampered, key, "protected value does not open with this key"},
       {"truncated", good.substr(0, 40), key, "damaged protected value"},
       {"not base64", "quorvel-protected:1:@@@@", key, "damaged protected value"},
+      {"bare marker", "quorvel-protected:1:", key, "damaged protected value"},
+      {"one character", "quorvel-protected:1:A", key, "damaged protected value"},
       {"garbage marker", "quorvel-protected:zz:" + good.substr(20), key,
        "unknown protection version"},
       {"future version", "quorvel-protected:2:" + good.substr(20), key,
@@ -98,12 +100,21 @@ TEST(ValueProtection, UnreadableValuesAreErrors) {
     auto opened = plugins::store::unprotect_value(Json(c.stored), c.key);
     ASSERT_FALSE(opened.ok()) << c.name;
     EXPECT_EQ(opened.error(), c.error) << c.name;
+    // Whether the form alone shows the damage, without any key.
+    auto form = plugins::store::check_protected_value(Json(c.stored));
+    const bool key_needed =
+        std::string_view(c.error) == "protected value does not open with this key";
+    EXPECT_EQ(form.ok(), key_needed) << c.name;
+    if (!form.ok()) {
+      EXPECT_EQ(form.error(), c.error) << c.name;
+    }
   }
 }
 
 std::vector<std::string> store_keys() {
   std::vector<std::string> keys;
-  for (const char* c : {"load", "set", "get", "values", "entries", "save", "reload"}) {
+  for (const char* c :
+       {"load", "set", "get", "keys", "values", "entries", "delete", "clear", "save", "reload"}) {
     keys.push_back(std::string("plugin:store|") + c);
   }
   return keys;
@@ -248,6 +259,91 @@ TEST(ProtectedStore, SealedValuesWithoutAKeeperReadAsAbsent) {
   EXPECT_EQ(harness.call("plugin:store|values", {{"rid", rid.value}}).value, Json::array());
   EXPECT_NE(errors.find("key \"token\" cannot be read: no Secret Service"), std::string::npos)
       << errors;
+}
+
+// While the key cannot be had (no answer, a locked keyring that answers nothing), sealed values
+// are kept as they lie on disk through every save, until they can be read or the page sets or
+// removes their key. Only values proven damaged are dropped.
+TEST(ProtectedStore, ValuesTheKeyCannotBeHadForAreKeptThroughSavesUntilRead) {
+  struct Case {
+    const char* name;
+    std::string failure;  // empty: the keeper answers, but with no key
+  };
+  for (const Case& c : {Case{"no answer", "the Secret Service did not answer within 5 s"},
+                        Case{"no key answered", ""}}) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    auto keys = std::make_shared<MemoryKeys>();
+    {
+      PluginHarness harness(protected_store(keys), store_keys());
+      set_and_save(harness, "auth.json",
+                   {{"sb-session", {{"access_token", "tok-1"}}}, {"gone", 1}, {"replaced", 2}});
+    }
+    Json stored = Json::parse(read_text(home.data() / "auth.json"));
+    stored["bare"] = "quorvel-protected:1:";
+    stored["bad-marker"] = "quorvel-protected:x:" + stored["gone"].get<std::string>().substr(20);
+    { std::ofstream(home.data() / "auth.json") << stored.dump(2); }
+
+    const ProtectionKey key = *keys->key;
+    keys->failure = c.failure;
+    if (c.failure.empty()) keys->key.reset();
+    PluginHarness harness(protected_store(keys), store_keys());
+    ::testing::internal::CaptureStderr();
+    auto rid = harness.call("plugin:store|load", {{"path", "auth.json"}}).value;
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    // The page sees none of them.
+    EXPECT_EQ(harness.call("plugin:store|keys", {{"rid", rid}}).value, Json::array());
+    const std::string why = c.failure.empty() ? "no protection key exists" : c.failure;
+    for (const char* held : {"sb-session", "gone", "replaced"}) {
+      EXPECT_NE(errors.find(std::string("key \"") + held + "\" cannot be read: " + why +
+                            " (kept as stored)\n"),
+                std::string::npos)
+          << errors;
+    }
+    EXPECT_NE(errors.find("key \"bare\" cannot be read: damaged protected value\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("key \"bad-marker\" cannot be read: unknown protection version\n"),
+              std::string::npos)
+        << errors;
+
+    // The key is to be had again by the save; the page changes one key and removes another.
+    keys->failure.clear();
+    keys->key = key;
+    harness.call("plugin:store|set", {{"rid", rid}, {"key", "replaced"}, {"value", "new"}});
+    harness.call("plugin:store|set", {{"rid", rid}, {"key", "flag"}, {"value", true}});
+    harness.call("plugin:store|delete", {{"rid", rid}, {"key", "gone"}});
+    ASSERT_TRUE(harness.call("plugin:store|save", {{"rid", rid}}).ok);
+    const Json saved = Json::parse(read_text(home.data() / "auth.json"));
+    EXPECT_EQ(saved["sb-session"], stored["sb-session"]);  // as it was on disk
+    EXPECT_FALSE(saved.contains("gone"));
+    EXPECT_FALSE(saved.contains("bare"));
+    EXPECT_FALSE(saved.contains("bad-marker"));
+
+    PluginHarness again(protected_store(keys), store_keys());
+    auto reread = again.call("plugin:store|load", {{"path", "auth.json"}}).value;
+    EXPECT_EQ(again.call("plugin:store|entries", {{"rid", reread}}).value,
+              Json::array({Json::array({"replaced", "new"}), Json::array({"flag", true}),
+                           Json::array({"sb-session", {{"access_token", "tok-1"}}})}));
+  }
+}
+
+TEST(ProtectedStore, ClearingTheStoreAlsoDropsTheValuesItHolds) {
+  TempHome home;
+  auto keys = std::make_shared<MemoryKeys>();
+  {
+    PluginHarness harness(protected_store(keys), store_keys());
+    set_and_save(harness, "auth.json", {{"token", "tok"}});
+  }
+  keys->failure = "the Secret Service did not answer within 5 s";
+  PluginHarness harness(protected_store(keys), store_keys());
+  ::testing::internal::CaptureStderr();
+  auto rid = harness.call("plugin:store|load", {{"path", "auth.json"}}).value;
+  ::testing::internal::GetCapturedStderr();
+  harness.call("plugin:store|clear", {{"rid", rid}});
+  keys->failure.clear();
+  ASSERT_TRUE(harness.call("plugin:store|save", {{"rid", rid}}).ok);
+  EXPECT_EQ(Json::parse(read_text(home.data() / "auth.json")), Json::object());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <libsecret/secret.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,14 +38,17 @@ struct ErrorHolder {
   std::string text() const { return error ? error->message : "unknown failure"; }
 };
 
+using Clock = std::chrono::steady_clock;
+
 // Runs one asynchronous libsecret call on a private main context of the calling thread and
-// waits for it, at most `wait`: the call is cancelled when the time is up.
+// waits for it until `deadline` at most: the call is cancelled when the time is up.
 class BoundedCall {
  public:
-  explicit BoundedCall(std::chrono::milliseconds wait)
+  explicit BoundedCall(Clock::time_point deadline)
       : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
     g_main_context_push_thread_default(context_);
-    timer_ = g_timeout_source_new(static_cast<guint>(wait.count()));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    timer_ = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(left.count(), 0)));
     g_source_set_callback(
         timer_,
         [](gpointer self) -> gboolean {
@@ -93,7 +98,8 @@ class BoundedCall {
 
 std::string unreachable(const ErrorHolder& failure, const BoundedCall& call,
                         std::chrono::milliseconds wait) {
-  if (call.timed_out()) {
+  // D-Bus's own call timeout says the same as ours, only later.
+  if (call.timed_out() || g_error_matches(failure.error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
     return "the Secret Service did not answer within " +
            std::to_string((wait.count() + 999) / 1000) + " s";
   }
@@ -120,12 +126,14 @@ class SecretServiceKeys : public ProtectionKeys {
 
   Result<std::optional<ProtectionKey>> find(std::chrono::milliseconds wait) override {
     std::lock_guard lock(mutex_);
-    return find_locked(wait);
+    return find_locked(wait, Clock::now() + wait);
   }
 
   Result<ProtectionKey> find_or_create(std::chrono::milliseconds wait) override {
     std::lock_guard lock(mutex_);
-    ASSIGN_OR_RETURN(auto found, find_locked(wait));
+    // One bound for both calls.
+    const auto deadline = Clock::now() + wait;
+    ASSIGN_OR_RETURN(auto found, find_locked(wait, deadline));
     if (found) return *found;
     const ProtectionKey key = new_protection_key();
     std::string text(sodium_base64_encoded_len(key.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -134,7 +142,7 @@ class SecretServiceKeys : public ProtectionKeys {
     ErrorHolder failure;
     bool stored = false;
     {
-      BoundedCall call(wait);
+      BoundedCall call(deadline);
       secret_password_store(schema_, SECRET_COLLECTION_DEFAULT, label_.c_str(), text.c_str(),
                             call.cancellable(), &BoundedCall::on_ready, &call, "purpose", kPurpose,
                             nullptr);
@@ -149,12 +157,13 @@ class SecretServiceKeys : public ProtectionKeys {
   }
 
  private:
-  Result<std::optional<ProtectionKey>> find_locked(std::chrono::milliseconds wait) {
+  Result<std::optional<ProtectionKey>> find_locked(std::chrono::milliseconds wait,
+                                                   Clock::time_point deadline) {
     if (key_) return key_;
     ErrorHolder failure;
     // secret_password_free wipes the text before it frees it.
     std::unique_ptr<gchar, decltype(&secret_password_free)> secret(nullptr, secret_password_free);
-    BoundedCall call(wait);
+    BoundedCall call(deadline);
     secret_password_lookup(schema_, call.cancellable(), &BoundedCall::on_ready, &call, "purpose",
                            kPurpose, nullptr);
     call.wait([&](GAsyncResult* result) {

@@ -13,6 +13,7 @@
 
 namespace quorvel::shell::plugins::store {
 
+// `wait` bounds the whole of each call, however many requests it makes of the service.
 class ProtectionKeys {
  public:
   virtual ~ProtectionKeys() = default;

@@ -54,40 +54,55 @@ Result<Json> read_store_file(const fs::path& file) {
   return value;
 }
 
-Json open_protected_values(Json stored, const StoreProtection& protection,
-                           std::chrono::milliseconds wait) {
+ProtectedValues open_protected_values(Json stored, const StoreProtection& protection,
+                                      std::chrono::milliseconds wait) {
+  ProtectedValues values{Json::object(), Json::object()};
   bool sealed = false;
   for (const auto& item : stored.items()) sealed = sealed || is_protected_value(item.value());
-  if (!sealed) return stored;
+  if (!sealed) {
+    values.opened = std::move(stored);
+    return values;
+  }
   auto found = protection.keys->find(wait);
-  Json opened = Json::object();
+  // No answer, a locked keyring or a lost key look alike from here: none of them proves a
+  // value damaged, so those values stay as they are.
+  std::optional<std::string> no_key;
+  if (!found) {
+    no_key = found.error();
+  } else if (!*found) {
+    no_key = "no protection key exists";
+  }
+  auto report = [&protection](const std::string& key, const std::string& why, const char* fate) {
+    std::fprintf(stderr, "[store] %s: the value of key \"%s\" cannot be read: %s%s\n",
+                 protection.name.c_str(), key.c_str(), why.c_str(), fate);
+  };
   for (auto& item : stored.items()) {
-    Result<Json> value = make_error("");
     if (!is_protected_value(item.value())) {
-      value = std::move(item.value());
-    } else if (!found) {
-      value = make_error(found.error());
-    } else if (!*found) {
-      value = make_error("no protection key exists");
-    } else {
-      value = unprotect_value(item.value(), **found);
+      values.opened[item.key()] = std::move(item.value());
+      continue;
     }
-    if (value) {
-      opened[item.key()] = std::move(*value);
+    if (auto sound = check_protected_value(item.value()); !sound) {
+      report(item.key(), sound.error(), "");
+    } else if (no_key) {
+      report(item.key(), *no_key, " (kept as stored)");
+      values.held[item.key()] = std::move(item.value());
+    } else if (auto value = unprotect_value(item.value(), **found); !value) {
+      report(item.key(), value.error(), "");
     } else {
-      std::fprintf(stderr, "[store] %s: the value of key \"%s\" cannot be read: %s\n",
-                   protection.name.c_str(), item.key().c_str(), value.error().c_str());
+      values.opened[item.key()] = std::move(*value);
     }
   }
-  return opened;
+  return values;
 }
 
-StoreFile::StoreFile(fs::path file, Json defaults, Json entries,
-                     std::optional<StoreProtection> protection)
+StoreFile::StoreFile(fs::path file, std::string name, Json defaults, Json entries,
+                     std::optional<StoreProtection> protection, Json held)
     : file_(std::move(file)),
+      name_(std::move(name)),
       defaults_(std::move(defaults)),
       protection_(std::move(protection)),
-      entries_(std::move(entries)) {}
+      entries_(std::move(entries)),
+      held_(std::move(held)) {}
 
 std::optional<Json> StoreFile::get(const std::string& key) const {
   std::lock_guard lock(mutex_);
@@ -96,10 +111,17 @@ std::optional<Json> StoreFile::get(const std::string& key) const {
   return *it;
 }
 
-void StoreFile::set(const std::string& key, Json value) {
+Result<void> StoreFile::set(const std::string& key, Json value) {
+  if (nests_deeper_than(value, kMaxWrittenJsonDepth)) {
+    return make_error("failed to set key \"" + key + "\" in store " + name_ +
+                      ": the value nests deeper than " + std::to_string(kMaxWrittenJsonDepth) +
+                      " levels");
+  }
   std::lock_guard lock(mutex_);
   entries_[key] = std::move(value);
+  held_.erase(key);
   dirty_ = true;
+  return {};
 }
 
 bool StoreFile::has(const std::string& key) const {
@@ -110,19 +132,23 @@ bool StoreFile::has(const std::string& key) const {
 bool StoreFile::erase(const std::string& key) {
   std::lock_guard lock(mutex_);
   const bool erased = entries_.erase(key) > 0;
-  dirty_ = dirty_ || erased;
+  // A held value goes too, though the page never saw it.
+  const bool unheld = held_.erase(key) > 0;
+  dirty_ = dirty_ || erased || unheld;
   return erased;
 }
 
 void StoreFile::clear() {
   std::lock_guard lock(mutex_);
   entries_ = Json::object();
+  held_ = Json::object();
   dirty_ = true;
 }
 
 void StoreFile::reset() {
   std::lock_guard lock(mutex_);
   entries_ = defaults_;
+  held_ = Json::object();
   dirty_ = true;
 }
 
@@ -154,31 +180,47 @@ std::size_t StoreFile::length() const {
 
 Result<void> StoreFile::reload() {
   ASSIGN_OR_RETURN(auto loaded, read_store_file(file_));
-  if (protection_) loaded = open_protected_values(std::move(loaded), *protection_);
+  ProtectedValues values{std::move(loaded), Json::object()};
+  if (protection_) values = open_protected_values(std::move(values.opened), *protection_);
   std::lock_guard lock(mutex_);
-  entries_ = std::move(loaded);
+  entries_ = std::move(values.opened);
+  held_ = std::move(values.held);
   dirty_ = false;
   return {};
 }
 
-Result<std::string> StoreFile::file_text(const Json& entries,
+Result<std::string> StoreFile::file_text(const Json& entries, const Json& held,
                                          std::chrono::milliseconds key_wait) const {
+  for (const auto& item : entries.items()) {
+    // Values the page did not set (defaults, what the file held) can be deeper.
+    if (nests_deeper_than(item.value(), kMaxWrittenJsonDepth)) {
+      return make_error("failed to save store " + name_ + ": the value of key \"" + item.key() +
+                        "\" nests deeper than " + std::to_string(kMaxWrittenJsonDepth) + " levels");
+    }
+  }
   if (!protection_) return entries.dump(2);
   auto key = protection_->keys->find_or_create(key_wait);
-  if (!key) return make_error("failed to save store " + protection_->name + ": " + key.error());
+  if (!key) return make_error("failed to save store " + name_ + ": " + key.error());
   Json sealed = Json::object();
-  for (const auto& item : entries.items()) sealed[item.key()] = protect_value(item.value(), *key);
+  for (const auto& item : entries.items()) {
+    // Only a default can share a held value's key; the value on disk wins over it.
+    auto kept = held.find(item.key());
+    sealed[item.key()] = kept != held.end() ? *kept : protect_value(item.value(), *key);
+  }
+  for (const auto& item : held.items()) sealed[item.key()] = item.value();
   return sealed.dump(2);
 }
 
 Result<void> StoreFile::save(std::chrono::milliseconds key_wait) {
   Json entries;
+  Json held;
   {
     std::lock_guard lock(mutex_);
     entries = entries_;
+    held = held_;
     dirty_ = false;
   }
-  auto text = file_text(entries, key_wait);
+  auto text = file_text(entries, held, key_wait);
   Result<void> written = text ? write_file_whole(file_, *text, protection_ ? 0600 : 0644)
                               : Result<void>(make_error(text.error()));
   if (!written) {

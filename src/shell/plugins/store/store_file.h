@@ -28,9 +28,9 @@ Result<std::filesystem::path> confined_store_path(const std::filesystem::path& f
 // A missing file is an empty store; a file that is not a JSON object is an error.
 Result<Json> read_store_file(const std::filesystem::path& file);
 
-// How long a protected file's load or save waits for the key (a desktop may show an unlock
-// prompt meanwhile); at exit the wait is short.
-inline constexpr std::chrono::milliseconds kKeyWait{60000};
+// How long a protected file's load or save waits for the key, all its Secret Service calls
+// together; at exit the wait is shorter.
+inline constexpr std::chrono::milliseconds kKeyWait{5000};
 inline constexpr std::chrono::milliseconds kExitKeyWait{3000};
 
 struct StoreProtection {
@@ -38,22 +38,34 @@ struct StoreProtection {
   std::string name;  // the file as the page names it, for messages
 };
 
-// The values of a freshly read protected file, opened. One that cannot be opened is left out
-// with one line on standard error naming the file, the key and the cause (never the value).
-// Asks for the key only when some value is sealed.
-Json open_protected_values(Json stored, const StoreProtection& protection,
-                           std::chrono::milliseconds wait = kKeyWait);
+// A freshly read protected file: the values opened, and those held sealed as they lie on disk
+// because the key cannot be had for now (no answer, locked, none given). Both are objects.
+struct ProtectedValues {
+  Json opened;
+  Json held;
+};
+
+// Opens the values of a freshly read protected file; asks for the key only when some value is
+// sealed. A value that cannot be opened gets one line on standard error naming the file, the
+// key and the cause (never the value). It is held when the key was not to be had, and left out
+// only when it is proven damaged: a bad marker or encoding, or one the key does not open.
+ProtectedValues open_protected_values(Json stored, const StoreProtection& protection,
+                                      std::chrono::milliseconds wait = kKeyWait);
 
 class StoreFile : public resources::Resource {
  public:
-  StoreFile(std::filesystem::path file, Json defaults, Json entries,
-            std::optional<StoreProtection> protection = std::nullopt);
+  // `name` is the file as the page names it, for messages. `held` are sealed values kept as
+  // they were on disk (ProtectedValues): the page does not see them, and every save writes
+  // them back until the page sets or removes their key.
+  StoreFile(std::filesystem::path file, std::string name, Json defaults, Json entries,
+            std::optional<StoreProtection> protection = std::nullopt, Json held = Json::object());
 
   const std::filesystem::path& file() const { return file_; }
   bool is_protected() const { return protection_.has_value(); }
 
   std::optional<Json> get(const std::string& key) const;
-  void set(const std::string& key, Json value);
+  // Refuses values nested deeper than kMaxWrittenJsonDepth.
+  Result<void> set(const std::string& key, Json value);
   bool has(const std::string& key) const;
   bool erase(const std::string& key);
   void clear();
@@ -70,14 +82,17 @@ class StoreFile : public resources::Resource {
   Result<void> flush(std::chrono::milliseconds key_wait = kExitKeyWait);
 
  private:
-  // The file's text for `entries`: values sealed when the file is protected.
-  Result<std::string> file_text(const Json& entries, std::chrono::milliseconds key_wait) const;
+  // The file's text for `entries` and `held`: values sealed when the file is protected.
+  Result<std::string> file_text(const Json& entries, const Json& held,
+                                std::chrono::milliseconds key_wait) const;
 
   const std::filesystem::path file_;
+  const std::string name_;
   const Json defaults_;
   const std::optional<StoreProtection> protection_;
   mutable std::mutex mutex_;
   Json entries_;
+  Json held_;
   bool dirty_ = false;
 };
 

@@ -126,29 +126,34 @@ class StorePlugin : public Plugin {
       }
     }
     auto protection = protection_for(app, file);
-    if (!protection) return open(file, std::move(defaults), std::nullopt);
-    on_worker(responder, [this, file = file, defaults = std::move(defaults),
+    // Messages name the file as the page does.
+    ASSIGN_OR_RETURN(auto path, string_arg(call, "path"));
+    std::string name = protection ? protection->name : std::move(path);
+    if (!protection) return open(file, std::move(name), std::move(defaults), std::nullopt);
+    on_worker(responder, [this, file = file, name = std::move(name), defaults = std::move(defaults),
                           protection = std::move(protection)]() mutable {
-      return open(file, std::move(defaults), std::move(protection));
+      return open(file, std::move(name), std::move(defaults), std::move(protection));
     });
     return Json(nullptr);
   }
 
   // The rid of the file's open store, opening it when the page holds none.
-  Result<Json> open(const fs::path& file, Json defaults,
+  Result<Json> open(const fs::path& file, std::string name, Json defaults,
                     std::optional<StoreProtection> protection) {
     {
       std::lock_guard lock(mutex_);
       if (auto rid = open_rid(file)) return Json(*rid);
     }
     ASSIGN_OR_RETURN(auto stored, read_store_file(file));
-    if (protection) stored = open_protected_values(std::move(stored), *protection);
+    ProtectedValues values{std::move(stored), Json::object()};
+    if (protection) values = open_protected_values(std::move(values.opened), *protection);
     Json entries = defaults;
-    entries.update(stored);
+    entries.update(values.opened);
     std::lock_guard lock(mutex_);
     if (auto rid = open_rid(file)) return Json(*rid);
-    auto store = std::make_shared<StoreFile>(file, std::move(defaults), std::move(entries),
-                                             std::move(protection));
+    auto store =
+        std::make_shared<StoreFile>(file, std::move(name), std::move(defaults), std::move(entries),
+                                    std::move(protection), std::move(values.held));
     const std::uint32_t rid = table_->add(store);
     open_[file.string()] = OpenStore{rid, store};
     return Json(rid);
@@ -171,7 +176,7 @@ class StorePlugin : public Plugin {
     if (command == "set") {
       ASSIGN_OR_RETURN(auto k, key());
       const Json* value = args.contains("value") ? &args["value"] : nullptr;
-      store->set(k, value ? *value : Json(nullptr));
+      RETURN_IF_ERROR(store->set(k, value ? *value : Json(nullptr)));
       return Json(nullptr);
     }
     if (command == "get") {

@@ -11,9 +11,11 @@
 // are refused; a folder of that name fails to load like an unreadable file. The files the
 // context names as protected (auth.json) hold their values sealed on disk and are written
 // owner-only; the page sees plain values. Their load, reload and save wait for the key on a
-// worker thread; without a Secret Service their save fails and nothing is written. Changes not
-// yet saved are written when the app ends normally (a restart replaces the process first, so
-// callers save what must survive). "plugin:resources|close" {rid} closes a store.
+// worker thread, a few seconds at most; without a Secret Service their save fails and nothing
+// is written, and sealed values it could not open are kept on disk as they were. Values nested
+// deeper than 64 levels are refused by set and save. Changes not yet saved are written when
+// the app ends normally (a restart replaces the process first, so callers save what must
+// survive). "plugin:resources|close" {rid} closes a store.
 #pragma once
 
 #include <functional>

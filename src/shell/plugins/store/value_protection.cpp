@@ -46,21 +46,44 @@ Json protect_value(const Json& value, const ProtectionKey& key) {
   return Json(std::string(kProtectedV1) + text);
 }
 
-Result<Json> unprotect_value(const Json& stored, const ProtectionKey& key) {
-  if (!is_protected_value(stored)) return stored;
-  ensure_sodium();
+namespace {
+
+// The nonce and box a sealed value carries, as the marker and encoding allow.
+Result<std::vector<unsigned char>> sealed_bytes(const Json& stored) {
   const std::string& text = stored.get_ref<const std::string&>();
   if (!text.starts_with(kProtectedV1)) return make_error("unknown protection version");
   const std::string_view encoded = std::string_view(text).substr(kProtectedV1.size());
+  // Too short to hold a nonce and a tag; an empty buffer would also hand the decoder no memory.
+  constexpr std::size_t kLeast = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+  if (encoded.size() < sodium_base64_ENCODED_LEN(kLeast, kBase64) - 1) {
+    return make_error("damaged protected value");
+  }
   std::vector<unsigned char> sealed(encoded.size());
   std::size_t length = 0;
   if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr,
                         &length, nullptr, kBase64) != 0 ||
-      length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+      length < kLeast) {
     return make_error("damaged protected value");
   }
+  sealed.resize(length);
+  return sealed;
+}
+
+}  // namespace
+
+Result<void> check_protected_value(const Json& stored) {
+  if (!is_protected_value(stored)) return {};
+  ensure_sodium();
+  RETURN_IF_ERROR(sealed_bytes(stored));
+  return {};
+}
+
+Result<Json> unprotect_value(const Json& stored, const ProtectionKey& key) {
+  if (!is_protected_value(stored)) return stored;
+  ensure_sodium();
+  ASSIGN_OR_RETURN(auto sealed, sealed_bytes(stored));
   const unsigned char* nonce = sealed.data();
-  const std::size_t box = length - crypto_secretbox_NONCEBYTES;
+  const std::size_t box = sealed.size() - crypto_secretbox_NONCEBYTES;
   std::string plain(box - crypto_secretbox_MACBYTES, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                                  nonce + crypto_secretbox_NONCEBYTES, box, nonce,

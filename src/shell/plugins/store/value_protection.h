@@ -28,6 +28,10 @@ bool is_protected_value(const Json& stored);
 // The stored form of `value`.
 Json protect_value(const Json& value, const ProtectionKey& key);
 
+// Whether a stored value could be opened with the right key: its marker and encoding are
+// sound. Errors as unprotect_value's "unknown protection version" and "damaged protected value".
+Result<void> check_protected_value(const Json& stored);
+
 // The value a stored one holds: unchanged when it carries no marker. Errors (no secret in
 // them): "unknown protection version", "damaged protected value" (bad encoding or too short),
 // "protected value does not open with this key" (wrong key or tampered), "protected value
