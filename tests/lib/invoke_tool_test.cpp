@@ -197,10 +197,13 @@ TEST_F(InvokeToolTest, AnExportWritesAtMostSeventyBytesPerByteSent) {
     auto out = session_text(request);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].contains("ok"), c.exported) << out[0].dump().substr(0, 200);
-    if (c.exported) {
+    if (out[0].contains("ok")) {
       const std::size_t written = std::filesystem::file_size(out[0]["ok"].get<std::string>());
       EXPECT_LE(written, 70 * request.size()) << written << " bytes for " << request.size();
-      EXPECT_GT(written, 60 * request.size()) << written << " bytes for " << request.size();
+      // The snapshot at the limit is written whole, in its layout.
+      if (c.exported) {
+        EXPECT_GT(written, 60 * request.size()) << written << " bytes for " << request.size();
+      }
       std::filesystem::remove(out[0]["ok"].get<std::string>());
     } else {
       EXPECT_EQ(out[0], (Json{{"err",

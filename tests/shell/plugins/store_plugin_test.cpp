@@ -236,14 +236,17 @@ TEST(StorePlugin, WhatASaveWritesStaysWithinSeventyBytesPerByteSent) {
     ASSERT_TRUE(saved.ok) << saved.error;
     const std::size_t written = fs::file_size(home.data() / "wide.json");
     EXPECT_EQ(set.ok, c.taken) << set.error;
-    if (c.taken) {
+    if (set.ok) {
       EXPECT_LE(written, 70 * args.size()) << written << " bytes for " << args.size();
-      EXPECT_GT(written, 60 * args.size()) << written << " bytes for " << args.size();
     } else {
       EXPECT_EQ(
           set.error,
           "failed to set key \"k\" in store wide.json: the value nests deeper than 64 levels");
-      EXPECT_EQ(read_text(home.data() / "wide.json"), "{}");
+      EXPECT_EQ(written, 2u);  // "{}"
+    }
+    // The value at the limit is written whole, in its layout.
+    if (c.taken) {
+      EXPECT_GT(written, 60 * args.size()) << written << " bytes for " << args.size();
     }
   }
 }
