@@ -98,8 +98,7 @@ class BoundedCall {
 
 std::string unreachable(const ErrorHolder& failure, const BoundedCall& call,
                         std::chrono::milliseconds wait) {
-  // D-Bus's own call timeout says the same as ours, only later.
-  if (call.timed_out() || g_error_matches(failure.error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+  if (call.timed_out()) {
     return "the Secret Service did not answer within " +
            std::to_string((wait.count() + 999) / 1000) + " s";
   }

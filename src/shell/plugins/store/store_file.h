@@ -29,7 +29,7 @@ Result<std::filesystem::path> confined_store_path(const std::filesystem::path& f
 Result<Json> read_store_file(const std::filesystem::path& file);
 
 // How long a protected file's load or save waits for the key, all its Secret Service calls
-// together; at exit the wait is shorter.
+// together (well before D-Bus gives up on one call, after 25 s); at exit the wait is shorter.
 inline constexpr std::chrono::milliseconds kKeyWait{5000};
 inline constexpr std::chrono::milliseconds kExitKeyWait{3000};
 
