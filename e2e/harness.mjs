@@ -114,11 +114,12 @@ function killAll(home) {
 /**
  * Starts the app for one session. `env` is added to the app's environment (through the
  * driver, which starts the app). `automationSwitch: false` starts it as a user would, without
- * the test-only switch. Answers { driver, stop }; rejects when no session starts in time.
+ * the test-only switch. `onOutput` sees what the driver and the app write as it comes, before the
+ * session starts too. Answers { driver, stop }; rejects when no session starts in time.
  */
 export async function startApp(
   home,
-  { args = [], env = {}, automationSwitch = true, sessionTimeoutMs = 20000 } = {},
+  { args = [], env = {}, automationSwitch = true, sessionTimeoutMs = 20000, onOutput } = {},
 ) {
   const port = await freePort();
   const switchEnv = automationSwitch ? { QUORVEL_TEST_AUTOMATION: '1' } : {};
@@ -128,8 +129,12 @@ export async function startApp(
   });
   // What the driver and the app it started write (the app's standard error included).
   let output = '';
-  driverProcess.stdout.on('data', (chunk) => (output += chunk));
-  driverProcess.stderr.on('data', (chunk) => (output += chunk));
+  const collect = (chunk) => {
+    output += chunk;
+    onOutput?.(String(chunk));
+  };
+  driverProcess.stdout.on('data', collect);
+  driverProcess.stderr.on('data', collect);
   try {
     await waitForPort(port, 10000);
     const session = new Builder()

@@ -5,14 +5,21 @@
 // Input: one JSON object per line, {"cmd": NAME, "args": VALUE} ("args" optional).
 // Output per input line: {"event": NAME, "payload": VALUE} for each event emitted while the
 // call ran, then exactly one {"ok": VALUE} or {"err": TEXT}. Exit 0 at end of input; fatal
-// start-up failures print the app's fatal message and exit 101.
+// start-up failures print the app's fatal message and exit 101, as does a data directory that
+// another instance holds (the app's lock).
+#include <glib.h>
+
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "config/generate_context.h"
 #include "lib/app_builder.h"
 #include "shell/app.h"
+#include "shell/data_dir_lock.h"
 #include "shell/headless/headless_backend.h"
 #include "shell/paths.h"
 #include "shell/startup.h"
@@ -25,6 +32,20 @@ void print(const Json& line) {
   std::cout << quorvel::shell::page_text(line) << '\n' << std::flush;
 }
 
+// One turn of the loop the app runs: the backend's queued tasks, then what GLib has ready on
+// the default main context, where plug-ins' D-Bus answers arrive (the app's GTK loop runs it).
+void turn(quorvel::shell::headless::HeadlessBackend& backend) {
+  backend.pump();
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+void turn_until(quorvel::shell::headless::HeadlessBackend& backend,
+                const std::function<bool()>& done) {
+  for (turn(backend); !done(); turn(backend))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 int main() {
@@ -34,6 +55,13 @@ int main() {
   AppContext context = quorvel::config::generate_context();
   auto data_dir = determine_data_dir(context.identifier);
   if (!data_dir) fatal_stop(data_dir_fatal_message(data_dir.error()));
+  // The app's own rule: one process per data directory.
+  auto lock = DataDirLock::open(*data_dir);
+  if (!lock) fatal_stop(lock.error());
+  auto taken = lock->try_take();
+  if (!taken) fatal_stop(taken.error());
+  if (!*taken)
+    fatal_stop("another instance uses the data directory \"" + data_dir->string() + "\"");
 
   auto owned = std::make_unique<headless::HeadlessBackend>();
   headless::HeadlessBackend& backend = *owned;
@@ -41,7 +69,7 @@ int main() {
   if (!built) fatal_stop(run_failed_message(built.error()));
   App& app = *built.value();
   if (auto started = app.start(); !started) fatal_stop(setup_failed_message(started.error()));
-  backend.pump();
+  turn(backend);
   backend.clear_records();
 
   std::string line;
@@ -60,10 +88,10 @@ int main() {
       call.args = request.contains("args") ? std::move(request["args"]) : Json::object();
       call.caller = Caller{"main", "main", PageOrigin::app_local()};
       app.invoke(std::move(call), [&reply](Reply r) { reply = std::move(r); });
-      // Plug-ins may answer later from their own threads; their answers arrive via dispatch.
-      backend.pump_until([&reply] { return reply.has_value(); }, 24 * 60 * 60 * 1000);
+      // Plug-ins may answer later, from their own threads or from the main context.
+      turn_until(backend, [&reply] { return reply.has_value(); });
     }
-    backend.pump();
+    turn(backend);
     for (const auto& event : backend.emitted())
       print(Json{{"event", event.event}, {"payload", event.payload}});
     backend.clear_records();

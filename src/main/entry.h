@@ -1,8 +1,14 @@
 // The program's entry: environment files, the application context built on a thread with
-// an 8 MiB stack, the data directory, the builder, and the event loop. The executable's
-// main() calls run_entry with its platform (the GTK backend; tests use the headless one).
+// an 8 MiB stack, the data directory and its lock, the builder, and the event loop. The
+// executable's main() calls run_entry with its platform (the GTK backend; tests use the
+// headless one).
+//
+// One process per data directory: a start whose directory another instance holds opens
+// nothing there. It offers itself to that instance (its links, or a bare start that brings the
+// window forward) and ends with 0 once taken, or takes the directory once the other is gone.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +18,7 @@
 #include "shell/backend.h"
 #include "shell/builder.h"
 #include "shell/context.h"
+#include "shell/plugins/deep-link/single_instance.h"
 
 namespace quorvel::entry {
 
@@ -20,10 +27,15 @@ struct EntryPlatform {
   std::function<std::unique_ptr<shell::Backend>()> make_backend;
   // Optional: last changes to the app's builder before it builds (benchmarks only).
   std::function<void(shell::Builder&)> extend_builder;
-  // Optional, before the data directory: true when the start's links went to an instance
-  // that runs already; the start then ends with 0.
-  std::function<bool(const shell::AppContext&, const std::vector<std::string>& arguments)>
-      hand_over_links;
+  // Optional: offers this start to the instance that receives the starts of others (its links;
+  // with `without_links` also a start that carries none) and waits for that instance's answer.
+  // Without it a start finds the data directory in use and stops.
+  std::function<shell::plugins::deep_link::HandOverResult(
+      const shell::AppContext&, const std::vector<std::string>& arguments, bool without_links)>
+      offer_start;
+  // How long a start waits while another instance holds the data directory and nobody takes
+  // starts on the session bus (that instance may still be starting).
+  std::chrono::milliseconds unclaimed_wait{30000};
   // Optional: runs once the app is built, before its loop.
   std::function<void(shell::App&)> app_built;
 };

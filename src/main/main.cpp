@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
 
   quorvel::entry::EntryPlatform platform;
   platform.make_context = [] { return quorvel::config::generate_context(); };
-  platform.hand_over_links = quorvel::shell::plugins::deep_link::hand_over_links;
+  platform.offer_start = quorvel::shell::plugins::deep_link::offer_start;
   platform.app_built = quorvel::shell::plugins::deep_link::receive_handed_over_links;
   platform.make_backend = [automation]() -> std::unique_ptr<quorvel::shell::Backend> {
     auto backend = gtk::make_gtk_backend(gtk::GtkBackendOptions{automation, {}});

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "main/dotenv.h"
+#include "shell/data_dir_lock.h"
 #include "shell/headless/headless_backend.h"
 #include "shell/paths.h"
 
@@ -200,6 +201,175 @@ TEST_F(DataDirTest, AnUnusableDataDirectoryIsAFatalStop) {
       err.starts_with("failed to determine application data directory: \"failed to "
                       "create app data directory: "))
       << err;
+}
+
+// Another instance holds the data directory: the test keeps its lock.
+class HeldDataDirTest : public DataDirTest {
+ protected:
+  using HandOver = shell::plugins::deep_link::HandOver;
+  using HandOverResult = shell::plugins::deep_link::HandOverResult;
+
+  void SetUp() override {
+    DataDirTest::SetUp();
+    fs::create_directories(data_dir());
+    auto opened = shell::DataDirLock::open(data_dir());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    holder.emplace(std::move(*opened));
+    ASSERT_TRUE(*holder->try_take());
+  }
+
+  fs::path data_dir() const { return root / "roaming" / "app.quorvel.desktop"; }
+
+  // Runs a start with `arguments`; `answer` plays the running instance's side of each offer.
+  int start(std::vector<std::string> arguments,
+            std::function<HandOverResult(bool without_links)> answer,
+            std::chrono::milliseconds unclaimed_wait = std::chrono::milliseconds(30000)) {
+    EntryPlatform platform;
+    platform.make_context = headless_context;
+    platform.make_backend = [this] {
+      auto backend = std::make_unique<shell::headless::HeadlessBackend>();
+      auto* raw = backend.get();
+      raw->dispatch([this, raw] {
+        ran = true;
+        held_while_running = !*shell::DataDirLock::open(data_dir())->try_take();
+        (void)raw->window_op("main", shell::WindowOp::close);
+      });
+      return backend;
+    };
+    if (answer)
+      platform.offer_start = [this, answer](const shell::AppContext&,
+                                            const std::vector<std::string>& given,
+                                            bool without_links) {
+        offers.push_back(without_links);
+        offered_arguments = given;
+        return answer(without_links);
+      };
+    platform.unclaimed_wait = unclaimed_wait;
+    arguments.insert(arguments.begin(), "quorvel");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    int code = run_entry(static_cast<int>(arguments.size()), argv.data(), platform);
+    err = ::testing::internal::GetCapturedStderr();
+    return code;
+  }
+
+  bool opened_anything() const {
+    for (const auto& entry : fs::directory_iterator(data_dir()))
+      if (entry.path().filename() != shell::kDataDirLockFile) return true;
+    return false;
+  }
+
+  std::optional<shell::DataDirLock> holder;
+  std::vector<bool> offers;  // without_links of each offer, in order
+  std::vector<std::string> offered_arguments;
+  bool ran = false;
+  bool held_while_running = false;
+  std::string err;
+};
+
+TEST_F(HeldDataDirTest, AStartTakenByTheRunningInstanceOpensNothingThere) {
+  int code = start({"quorvel://x"}, [](bool) { return HandOverResult{HandOver::delivered, {}}; });
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_EQ(offers, (std::vector<bool>{false}));
+  EXPECT_EQ(offered_arguments, (std::vector<std::string>{"quorvel://x"}));
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(opened_anything());
+}
+
+TEST_F(HeldDataDirTest, AStartWithoutLinksIsOfferedOnlyOnceTheDirectoryIsFoundHeld) {
+  int code = start({}, [](bool without_links) {
+    return without_links ? HandOverResult{HandOver::delivered, {}} : HandOverResult{};
+  });
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_EQ(offers, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(opened_anything());
+}
+
+TEST_F(HeldDataDirTest, KeepsOfferingUntilTheHolderTakesItOrIsGone) {
+  struct Case {
+    const char* name;
+    HandOver last;  // the answer once the holder let go of the directory
+    bool runs;      // this start then runs as the instance of the directory
+  };
+  for (const Case& c : {Case{"taken at last", HandOver::delivered, false},
+                        Case{"holder ended", HandOver::gone, true},
+                        Case{"holder ended before listening", HandOver::no_instance, true}}) {
+    SCOPED_TRACE(c.name);
+    offers.clear();
+    ran = false;
+    held_while_running = false;
+    if (!holder) {
+      holder.emplace(shell::DataDirLock::open(data_dir()).value());
+      ASSERT_TRUE(*holder->try_take());
+    }
+    // Not yet listening (it is still starting), then the outcome of the case.
+    int code = start({"quorvel://x"}, [&](bool) {
+      if (offers.size() < 4) return HandOverResult{HandOver::no_instance, {}};
+      if (c.last != HandOver::delivered) holder.reset();
+      return HandOverResult{c.last, "went away"};
+    });
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(offers.size(), 4u);
+    EXPECT_EQ(ran, c.runs);
+    EXPECT_EQ(held_while_running, c.runs);
+    EXPECT_EQ(fs::exists(data_dir() / "tasks.sqlite3"), c.runs);
+  }
+}
+
+TEST_F(HeldDataDirTest, AHolderThatTakesNoStartsStopsThisOneWithAClearError) {
+  struct Case {
+    const char* name;
+    std::optional<HandOverResult> answer;  // nothing: the platform cannot offer starts
+    std::string message;
+  };
+  const std::string in_use =
+      "another instance uses the data directory \"" + data_dir().string() + "\"";
+  for (const Case& c :
+       {Case{"no way to offer", std::nullopt, in_use + "\n"},
+        Case{"no session bus", HandOverResult{HandOver::no_bus, "no session bus: none"},
+             in_use + " and did not take this start: no session bus: none\n"},
+        Case{"refused", HandOverResult{HandOver::refused, "No such action"},
+             in_use + " and did not take this start: No such action\n"},
+        Case{"nobody listens", HandOverResult{HandOver::no_instance, {}},
+             in_use + " and takes no starts on the session bus\n"}}) {
+    SCOPED_TRACE(c.name);
+    std::function<HandOverResult(bool)> answer;
+    if (c.answer)
+      answer = [&](bool without_links) { return without_links ? *c.answer : HandOverResult{}; };
+    int code = start({}, answer, std::chrono::milliseconds(300));
+    EXPECT_EQ(code, kFatalExitCode);
+    EXPECT_EQ(err, c.message);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(opened_anything());
+  }
+}
+
+TEST_F(DataDirTest, AStartHoldsItsDataDirectoryWhileItRuns) {
+  EntryPlatform platform;
+  platform.make_context = headless_context;
+  const fs::path data_dir = root / "roaming" / "app.quorvel.desktop";
+  bool held = false;
+  platform.make_backend = [&] {
+    auto backend = std::make_unique<shell::headless::HeadlessBackend>();
+    auto* raw = backend.get();
+    raw->dispatch([&, raw] {
+      held = !*shell::DataDirLock::open(data_dir)->try_take();
+      (void)raw->window_op("main", shell::WindowOp::close);
+    });
+    return backend;
+  };
+  char arg0[] = "quorvel";
+  char* argv[] = {arg0, nullptr};
+  ::testing::internal::CaptureStderr();
+  int code = run_entry(1, argv, platform);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_TRUE(held);
+  // Released with the run: the next start takes it.
+  EXPECT_TRUE(*shell::DataDirLock::open(data_dir)->try_take());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/data_dir_lock.h"
 #include "shell/json.h"
 
 namespace {
@@ -112,6 +113,68 @@ TEST_F(QuorvelInvoke, UnusableDataDirectoryIsFatal) {
   EXPECT_TRUE(r.stderr_text.starts_with(
       "failed to determine application data directory: \"failed to create app data directory: "))
       << r.stderr_text;
+}
+
+TEST_F(QuorvelInvoke, ADataDirectoryInUseIsFatal) {
+  const fs::path data_dir = root_ / "xdg" / "app.quorvel.desktop";
+  fs::create_directories(data_dir);
+  auto lock = quorvel::shell::DataDirLock::open(data_dir);
+  ASSERT_TRUE(lock.ok()) << lock.error();
+  ASSERT_TRUE(*lock->try_take());
+  Outcome r = run("{\"cmd\": \"plugin:window|is_maximized\"}\n");
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_TRUE(r.lines.empty());
+  EXPECT_EQ(r.stderr_text,
+            "another instance uses the data directory \"" + data_dir.string() + "\"\n");
+  EXPECT_FALSE(fs::exists(data_dir / "tasks.sqlite3"));
+}
+
+// The reveal's answer comes over D-Bus, on the main context the app's loop runs: the tool runs
+// it too, so the call is answered as in the app and the calls after it go on.
+TEST_F(QuorvelInvoke, RevealIsAnsweredAsTheAppAnswersItAndLaterCallsGoOn) {
+  std::ofstream(root_ / "item") << "x";
+  const std::string uri = "file://" + (root_ / "item").string();
+  std::ofstream(root_ / "in.txt") << Json{{"cmd", "plugin:opener|reveal_item_in_dir"},
+                                          {"args", {{"path", (root_ / "item").string()}}}}
+                                         .dump()
+                                  << "\n{\"cmd\": \"plugin:window|is_maximized\"}\n";
+  // On a private session bus: the file manager (if any) first, then the tool, bounded so that
+  // a stalled tool fails the test instead of hanging it.
+  std::ofstream(root_ / "session.sh") << R"(
+if [ "$1" != none ]; then
+  "$FILE_MANAGER" "$ROOT/shown.txt" $2 > "$ROOT/ready.txt" &
+  tries=0
+  until grep -q ready "$ROOT/ready.txt"; do
+    tries=$((tries + 1)); [ $tries -gt 400 ] && exit 3; sleep 0.05
+  done
+fi
+XDG_DATA_HOME="$ROOT/xdg" timeout 60 "$TOOL" < "$ROOT/in.txt" > "$ROOT/out.txt" 2> "$ROOT/err.txt"
+code=$?
+[ -n "$!" ] && kill $! 2> /dev/null
+exit $code
+)";
+  struct Case {
+    const char*
+        file_manager;  // none, one that answers, one that never does (then the folder opens)
+    bool asked;
+  };
+  for (const Case& c : {Case{"none", false}, Case{"answers", true}, Case{"silent", true}}) {
+    SCOPED_TRACE(c.file_manager);
+    fs::remove(root_ / "shown.txt");
+    const std::string flag = std::string(c.file_manager) == "silent" ? "--silent" : "";
+    const std::string command = "ROOT='" + root_.string() + "' TOOL='" + QUORVEL_INVOKE +
+                                "' FILE_MANAGER='" + QUORVEL_TEST_FILE_MANAGER +
+                                "' dbus-run-session -- sh '" + (root_ / "session.sh").string() +
+                                "' " + c.file_manager + " " + flag;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << " " << slurp(root_ / "err.txt");
+    std::istringstream out(slurp(root_ / "out.txt"));
+    std::vector<Json> lines;
+    for (std::string line; std::getline(out, line);) lines.push_back(Json::parse(line));
+    EXPECT_EQ(lines, (std::vector<Json>{Json{{"ok", nullptr}}, Json{{"ok", false}}}));
+    EXPECT_EQ(slurp(root_ / "shown.txt"), c.asked ? uri + "\n" : "");
+  }
 }
 
 }  // namespace

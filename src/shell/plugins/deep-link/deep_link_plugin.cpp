@@ -15,7 +15,7 @@
 namespace quorvel::shell::plugins::deep_link {
 namespace {
 
-constexpr std::chrono::milliseconds kHandOverWait{3000};
+constexpr std::chrono::milliseconds kSlowHandOver{3000};
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -85,7 +85,7 @@ class DeepLinkPlugin : public Plugin {
         app.context().identifier,
         [this, running](std::vector<std::string> links) { handed_over(*running, links); }, why);
     if (!inbox_)
-      std::fprintf(stderr, "[deep-link] links of later starts open new instances: %s\n",
+      std::fprintf(stderr, "[deep-link] later starts are not handed to this instance: %s\n",
                    why.c_str());
   }
 
@@ -166,22 +166,15 @@ std::unique_ptr<Plugin> create() {
   return create(own_arguments());
 }
 
-bool hand_over_links(const AppContext& context, const std::vector<std::string>& arguments) {
+HandOverResult offer_start(const AppContext& context, const std::vector<std::string>& arguments,
+                           bool without_links) {
   const auto links =
       links_in_arguments(arguments, configured_schemes(context.plugin_config("deep-link")));
-  if (links.empty()) return false;
-  std::string why;
-  switch (hand_over(context.identifier, links, kHandOverWait, why)) {
-    case HandOver::delivered:
-      return true;
-    case HandOver::no_instance:
-      return false;
-    case HandOver::failed:
-      std::fprintf(stderr, "[deep-link] the running instance did not take the links: %s\n",
-                   why.c_str());
-      return false;
-  }
-  return false;
+  if (links.empty() && !without_links) return {};
+  return hand_over(context.identifier, links, kSlowHandOver, [] {
+    std::fprintf(stderr,
+                 "[deep-link] the running instance has not taken this start yet; waiting for it\n");
+  });
 }
 
 void receive_handed_over_links(App& app) {

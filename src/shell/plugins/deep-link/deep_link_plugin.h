@@ -1,7 +1,7 @@
 // "plugin:deep-link|{command}": the URL schemes the app owns (the context's "deep-link"
 // configuration, desktop.schemes) and the links it was started with. The desktop starts the
 // program with a link as an argument (the desktop entry's "%u"); while an instance runs, that
-// start hands its links to the running one (hand_over_links) and ends.
+// start hands its links to the running one (offer_start) and ends.
 //   get_current -> [url] or null   the start-up links
 //   is_registered {protocol} -> bool   whether the desktop's default handler of
 //                                      x-scheme-handler/{protocol} is our desktop entry
@@ -18,6 +18,7 @@
 #include "shell/context.h"
 #include "shell/json.h"
 #include "shell/plugin.h"
+#include "shell/plugins/deep-link/single_instance.h"
 
 namespace quorvel::shell::plugins::deep_link {
 
@@ -35,10 +36,12 @@ std::unique_ptr<Plugin> create(std::vector<std::string> arguments);
 // Reads the arguments of the running process (/proc/self/cmdline).
 std::unique_ptr<Plugin> create();
 
-// A start's first step: when its arguments carry links and an instance runs already, hands
-// them to it and answers true (this start is then done). False: run as an instance of its
-// own; a running instance that does not answer within 3 s is written to standard error.
-bool hand_over_links(const AppContext& context, const std::vector<std::string>& arguments);
+// Offers a start to the instance that receives the starts of others: its links, or, with
+// `without_links`, also a start that carries none (which brings that instance's window
+// forward). Without links and without `without_links` nothing is offered (no_instance). Waits
+// for that instance's answer however long it takes; after 3 s a line on standard error says so.
+HandOverResult offer_start(const AppContext& context, const std::vector<std::string>& arguments,
+                           bool without_links);
 
 // Lets later starts hand their links to this app (through the deep-link plug-in). Nothing
 // happens when another instance has that role already; failures go to standard error.

@@ -35,6 +35,35 @@ bool name_has_owner(GDBusConnection* bus, const std::string& name) {
   return owned;
 }
 
+// A main context of this thread's own while it lives.
+struct PrivateContext {
+  GMainContext* context = g_main_context_new();
+  PrivateContext() { g_main_context_push_thread_default(context); }
+  ~PrivateContext() {
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+  PrivateContext(const PrivateContext&) = delete;
+  PrivateContext& operator=(const PrivateContext&) = delete;
+};
+
+struct PendingCall {
+  bool done = false;
+  GVariant* reply = nullptr;
+  GErrorText failure;
+
+  ~PendingCall() {
+    if (reply) g_variant_unref(reply);
+  }
+
+  static void answered(GObject* bus, GAsyncResult* result, gpointer self) {
+    auto* call = static_cast<PendingCall*>(self);
+    call->reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &call->failure.error);
+    call->done = true;
+  }
+};
+
 }  // namespace
 
 std::string application_object_path(const std::string& application_id) {
@@ -46,28 +75,63 @@ std::string application_object_path(const std::string& application_id) {
   return path;
 }
 
-HandOver hand_over(const std::string& application_id, const std::vector<std::string>& links,
-                   std::chrono::milliseconds wait, std::string& why) {
-  g_autoptr(GDBusConnection) bus = session_bus(why);
-  if (!bus) return HandOver::no_instance;
+HandOverResult hand_over(const std::string& application_id, const std::vector<std::string>& links,
+                         std::chrono::milliseconds slow_after,
+                         const std::function<void()>& on_slow) {
+  HandOverResult result;
+  g_autoptr(GDBusConnection) bus = session_bus(result.why);
+  if (!bus) {
+    result.outcome = HandOver::no_bus;
+    return result;
+  }
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
   for (const auto& link : links) g_variant_builder_add(&list, "s", link.c_str());
   GVariantBuilder parameter;
   g_variant_builder_init(&parameter, G_VARIANT_TYPE("av"));
   g_variant_builder_add(&parameter, "v", g_variant_builder_end(&list));
-  GErrorText failure;
-  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-      bus, application_id.c_str(), application_object_path(application_id).c_str(),
-      "org.gtk.Actions", "Activate", g_variant_new("(sava{sv})", kOpenLinks, &parameter, nullptr),
-      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(wait.count()), nullptr,
-      &failure.error);
-  if (reply) return HandOver::delivered;
-  if (g_error_matches(failure.error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-      g_error_matches(failure.error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
-    return HandOver::no_instance;
-  why = failure.text();
-  return HandOver::failed;
+
+  // The answer is dispatched on a context of our own, which this thread runs until it came.
+  PrivateContext own;
+  PendingCall pending;
+  g_dbus_connection_call(bus, application_id.c_str(),
+                         application_object_path(application_id).c_str(), "org.gtk.Actions",
+                         "Activate", g_variant_new("(sava{sv})", kOpenLinks, &parameter, nullptr),
+                         nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, nullptr,
+                         &PendingCall::answered, &pending);
+  bool slow = false;
+  g_autoptr(GSource) timer = g_timeout_source_new(static_cast<guint>(slow_after.count()));
+  g_source_set_callback(
+      timer,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &slow, nullptr);
+  g_source_attach(timer, own.context);
+  bool noticed = false;
+  while (!pending.done) {
+    g_main_context_iteration(own.context, TRUE);
+    if (slow && !noticed && !pending.done) {
+      noticed = true;
+      if (on_slow) on_slow();
+    }
+  }
+  g_source_destroy(timer);
+
+  if (pending.reply) {
+    result.outcome = HandOver::delivered;
+  } else if (g_error_matches(pending.failure.error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+             g_error_matches(pending.failure.error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    result.outcome = HandOver::no_instance;
+  } else if (g_error_matches(pending.failure.error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
+    result.outcome = HandOver::gone;  // the bus's answer when the owner disconnects first
+    result.why = pending.failure.text();
+  } else {
+    result.outcome = HandOver::refused;
+    result.why = pending.failure.text();
+  }
+  return result;
 }
 
 struct LinkInbox::Parts {

@@ -13,14 +13,25 @@
 namespace quorvel::shell::plugins::deep_link {
 
 enum class HandOver {
-  delivered,    // the running instance took the links
-  no_instance,  // none runs (or there is no session bus)
-  failed,       // one runs but did not take them in time; `why` says what happened
+  delivered,    // the running instance took the start
+  no_instance,  // nobody owns the identifier on the bus now
+  gone,         // the owner left the bus before it answered
+  refused,      // the owner answered with an error; `why` says which
+  no_bus,       // there is no session bus; `why` says why
 };
 
-// Blocks at most `wait`.
-HandOver hand_over(const std::string& application_id, const std::vector<std::string>& links,
-                   std::chrono::milliseconds wait, std::string& why);
+struct HandOverResult {
+  HandOver outcome = HandOver::no_instance;
+  std::string why;
+};
+
+// Offers `links` (none: asks the instance to come forward) to the owner of the identifier and
+// waits for its answer however long it takes: a call that gave up early could still be taken
+// later, and the links would then arrive twice. `on_slow` runs once when no answer came within
+// `slow_after`.
+HandOverResult hand_over(const std::string& application_id, const std::vector<std::string>& links,
+                         std::chrono::milliseconds slow_after,
+                         const std::function<void()>& on_slow);
 
 // The running instance's end. Links arrive on the main loop's thread.
 class LinkInbox {
