@@ -208,13 +208,15 @@ test('a link start while the running instance is stopped for 5 s: one process, o
 test('a link start waiting on an instance that dies runs on the data folder itself and gets the link once', async () => {
   const home = makeHome();
   const first = await startApp(home);
+  let pid;
+  let starting;
   let second;
   try {
     await waitForShell(first.driver);
-    const pid = appPid(home);
+    pid = appPid(home);
     process.kill(pid, 'SIGSTOP');
     let output = '';
-    const starting = startApp(home, {
+    starting = startApp(home, {
       args: [CALLBACK],
       sessionTimeoutMs: 60000,
       onOutput: (chunk) => (output += chunk),
@@ -230,6 +232,13 @@ test('a link start waiting on an instance that dies runs on the data folder itse
     assert.deepEqual(await payloads(second.driver), [[CALLBACK]]);
     assert.equal(appProcesses(home).length, 1);
   } finally {
+    // A stopped app would hold its session's end up for good.
+    try {
+      if (pid) process.kill(pid, 'SIGKILL');
+    } catch {
+      // ended already
+    }
+    second ??= await starting?.catch(() => undefined);
     await second?.stop();
     await first.stop();
     home.remove();

@@ -148,7 +148,7 @@ if [ "$1" != none ]; then
     tries=$((tries + 1)); [ $tries -gt 400 ] && exit 3; sleep 0.05
   done
 fi
-XDG_DATA_HOME="$ROOT/xdg" timeout 60 "$TOOL" < "$ROOT/in.txt" > "$ROOT/out.txt" 2> "$ROOT/err.txt"
+XDG_DATA_HOME="$ROOT/xdg" timeout 30 "$TOOL" < "$ROOT/in.txt" > "$ROOT/out.txt" 2> "$ROOT/err.txt"
 code=$?
 [ -n "$!" ] && kill $! 2> /dev/null
 exit $code
