@@ -124,6 +124,44 @@ describe('the page in a plain browser', () => {
     await page.close();
   });
 
+  it('draws with its own display and body fonts and asks no other origin for anything', async () => {
+    const page = await context.newPage();
+    const outside = [];
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (/^(https?|wss?):$/.test(url.protocol) && url.origin !== new URL(server.url).origin) {
+        outside.push(request.url());
+      }
+    });
+    await page.goto(server.url + '/');
+    await page.getByRole('navigation', { name: 'Workspace view' }).waitFor();
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      const heading = document.querySelector('h1, h2, h3');
+      const loaded = (family) =>
+        [...document.fonts]
+          .filter((face) => face.family.replace(/["']/g, '') === family)
+          .map((face) => face.status);
+      return {
+        display: loaded('Fraunces'),
+        body: loaded('DM Sans'),
+        // Only a face that has loaded answers true without a fallback.
+        displayUsable: document.fonts.check('600 20px Fraunces', 'Quorvel'),
+        bodyUsable: document.fonts.check('400 15px "DM Sans"', 'Quorvel'),
+        bodyFamily: getComputedStyle(document.body).fontFamily,
+        headingFamily: heading ? getComputedStyle(heading).fontFamily : null,
+      };
+    });
+    assert.deepEqual(outside, []);
+    assert.deepEqual(fonts.body, ['loaded']);
+    assert.deepEqual(fonts.display, ['loaded']);
+    assert.equal(fonts.bodyUsable, true);
+    assert.equal(fonts.displayUsable, true);
+    assert.match(fonts.bodyFamily, /^"?DM Sans"?,/);
+    assert.match(fonts.headingFamily ?? '', /^"?Fraunces"?,/);
+    await page.close();
+  });
+
   it('loads the scribble marker font, whose markers take no width', async () => {
     const { page } = await openPage('/');
     await page.getByRole('navigation', { name: 'Workspace view' }).waitFor();

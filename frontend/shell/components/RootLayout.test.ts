@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { cleanup, fireEvent, render } from '@testing-library/svelte';
+import { cleanup, render } from '@testing-library/svelte';
 import { createRawSnippet } from 'svelte';
 import RootLayout from './RootLayout.svelte';
 
@@ -8,18 +8,12 @@ afterEach(() => cleanup());
 const children = createRawSnippet(() => ({ render: () => '<p>page</p>' }));
 
 describe('RootLayout', () => {
-  it('loads the web fonts without holding back the first paint, then applies them', async () => {
+  it('renders the page and links no stylesheet from another origin', () => {
     const { getByText } = render(RootLayout, { props: { children } });
     expect(getByText('page')).toBeTruthy();
-    const link = document.head.querySelector<HTMLLinkElement>(
-      'link[rel="stylesheet"][href*="fonts.googleapis.com"]',
-    );
-    expect(link?.href).toContain('family=Fraunces');
-    expect(link?.href).toContain('family=DM+Sans');
-    expect(link?.href).toContain('display=swap');
-    // A print stylesheet does not block rendering on screen.
-    expect(link?.media).toBe('print');
-    await fireEvent.load(link!);
-    expect(link?.media).toBe('all');
+    const outside = [...document.head.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]')]
+      .map((link) => link.href)
+      .filter((href) => new URL(href, location.href).origin !== location.origin);
+    expect(outside).toEqual([]);
   });
 });
