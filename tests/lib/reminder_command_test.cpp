@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -281,6 +282,73 @@ TEST(ChimeTest, AFinishedChimeFreesItsPlace) {
   ASSERT_TRUE(chimes.play(log.sink()).ok());
   EXPECT_EQ(log.count(kTriggered), 3u);
   EXPECT_EQ(log.count("native reminder sound failed: dropped, 1 chimes are playing already"), 1u);
+}
+
+// A sound system that starts only when the test lets it, as a cold first start is slow.
+class HeldAudioStart {
+ public:
+  lib::AudioStarter starter() {
+    return [this]() -> Result<void> {
+      std::unique_lock lock(mutex_);
+      // Held on the requesting thread it could never be let go: note it instead of hanging.
+      on_requester_ = std::this_thread::get_id() == requester_;
+      if (!on_requester_) let_go_.wait(lock, [this] { return released_; });
+      started_ = true;
+      return lib::init_audio_output();
+    };
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    let_go_.notify_all();
+  }
+  bool started() {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+  bool on_requester() {
+    std::lock_guard lock(mutex_);
+    return on_requester_;
+  }
+
+ private:
+  const std::thread::id requester_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool released_ = false;
+  bool started_ = false;
+  bool on_requester_ = false;
+};
+
+TEST(ChimeTest, ARequestAnswersBeforeTheSoundSystemHasStartedAndTheChimeStillPlays) {
+  LineLog log;
+  HeldAudioStart start;
+  shell::EnvSwitches switches;
+  switches.audio_sink = "fakesink";
+  lib::Chimes chimes(switches, lib::kMaxPlayingChimes, start.starter());
+  EXPECT_TRUE(chimes.play(log.sink()).ok());
+  // The answer came while the start is still held back, and not from the requesting thread.
+  EXPECT_FALSE(start.started());
+  EXPECT_FALSE(start.on_requester());
+  EXPECT_EQ(log.lines(), std::vector<std::string>{std::string(kTriggered)});
+  start.release();
+  EXPECT_TRUE(log.wait_for(kCompleted, 1)) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(start.started());
+}
+
+TEST(ChimeTest, ASoundSystemThatCannotStartFailsOnTheChimeThreadWithItsText) {
+  LineLog log;
+  {
+    lib::Chimes chimes(shell::EnvSwitches{}, lib::kMaxPlayingChimes, []() -> Result<void> {
+      return make_error("failed to init audio output: no sound server");
+    });
+    EXPECT_TRUE(chimes.play(log.sink()).ok());
+    EXPECT_TRUE(
+        log.wait_for("native reminder sound failed: failed to init audio output: "
+                     "no sound server",
+                     1));
+  }
+  EXPECT_EQ(log.lines().size(), 2u) << ::testing::PrintToString(log.lines());
 }
 
 TEST(ChimeTest, EndingTheOwnerStopsPlayingChimesAtOnce) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace quorvel::lib {
 namespace {
@@ -196,8 +197,8 @@ struct Chimes::Playing {
   bool finished = false;
 };
 
-Chimes::Chimes(const shell::EnvSwitches& switches, std::size_t limit)
-    : limit_(limit), sink_(audio_sink_name(switches)) {}
+Chimes::Chimes(const shell::EnvSwitches& switches, std::size_t limit, AudioStarter start_audio)
+    : limit_(limit), sink_(audio_sink_name(switches)), start_audio_(std::move(start_audio)) {}
 
 Chimes::Chimes(std::size_t limit) : Chimes(shell::read_env_switches(), limit) {}
 
@@ -224,12 +225,6 @@ void Chimes::reap_finished() {
 
 Result<void> Chimes::play(ChimeLog log) {
   log("native reminder sound triggered");
-  // Here, on the caller's thread: a chime thread starting GStreamer could still be doing so
-  // while the process ends.
-  if (auto ready = init_audio_output(); !ready) {
-    log("native reminder sound failed: " + ready.error());
-    return {};
-  }
   std::lock_guard lock(mutex_);
   reap_finished();
   if (playing_.size() >= limit_) {
@@ -240,7 +235,11 @@ Result<void> Chimes::play(ChimeLog log) {
   Playing& chime = playing_.emplace_back();
   try {
     chime.thread = std::thread([this, &chime, log = std::move(log)] {
-      auto played = play_reminder_sound(reminder_sound_bytes(), sink_, &chime.stop);
+      // The first start of the sound system takes up to half a second: never on the caller's
+      // thread, which is the window's main loop. The owner joins this thread, so a start still
+      // running when the app ends is waited for.
+      auto played = start_audio_();
+      if (played) played = play_reminder_sound(reminder_sound_bytes(), sink_, &chime.stop);
       if (played)
         log("native reminder sound completed");
       else

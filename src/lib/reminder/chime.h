@@ -27,9 +27,13 @@ std::string audio_sink_name(const shell::EnvSwitches& switches);
 // Lets another thread end a chime early (defined with the player).
 class ChimeStop;
 
-// Starts GStreamer once per process; the chime requests do it on the event-loop thread
-// before any chime thread exists. Error "failed to init audio output: ...".
+// Starts GStreamer once per process; later calls answer at once. Error "failed to init audio
+// output: ...".
 Result<void> init_audio_output();
+
+// What a chime runs before it plays to start the sound system (init_audio_output; tests
+// put a slow one in its place).
+using AudioStarter = std::function<Result<void>()>;
 
 // Plays the chime once, to its end, on the calling thread; a stop request ends it early with
 // "stopped". Starts GStreamer first when no one has.
@@ -48,15 +52,17 @@ class Chimes {
  public:
   // Plays on the sink the switches name (audio_sink_name); without them, on the one the
   // environment names now.
-  explicit Chimes(const shell::EnvSwitches& switches, std::size_t limit = kMaxPlayingChimes);
+  explicit Chimes(const shell::EnvSwitches& switches, std::size_t limit = kMaxPlayingChimes,
+                  AudioStarter start_audio = init_audio_output);
   explicit Chimes(std::size_t limit = kMaxPlayingChimes);
   ~Chimes();
   Chimes(const Chimes&) = delete;
   Chimes& operator=(const Chimes&) = delete;
 
-  // Logs "native reminder sound triggered" and plays the chime on its own thread, which logs
-  // "native reminder sound completed" or "native reminder sound failed: <why>". A request
-  // while `limit` chimes play is dropped at once with its "failed" line. Returns at once.
+  // Logs "native reminder sound triggered" and plays the chime on its own thread, which starts
+  // the sound system first and logs "native reminder sound completed" or "native reminder
+  // sound failed: <why>". A request while `limit` chimes play is dropped at once with its
+  // "failed" line. Returns at once.
   Result<void> play(ChimeLog log);
 
  private:
@@ -65,6 +71,7 @@ class Chimes {
 
   const std::size_t limit_;
   const std::string sink_;
+  const AudioStarter start_audio_;
   std::mutex mutex_;
   std::list<Playing> playing_;
 };
