@@ -365,3 +365,57 @@ export async function stopProcess(child) {
   child.kill('SIGTERM');
   await ended;
 }
+
+/** Whether a window manager that follows the desktop conventions manages the screen. */
+function windowManagerRuns() {
+  try {
+    execFileSync('xdotool', ['get_num_desktops'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Starts a real window manager (xfwm4, without compositing) on the test's display, its settings
+ * in the home, as a desktop has one. Answers its process once it manages the screen; end it with
+ * stopProcess after the app has ended.
+ */
+export async function startWindowManager(home) {
+  const child = spawn('xfwm4', ['--compositor=off', '--sm-client-disable'], {
+    env: { ...process.env, ...home.env },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let output = '';
+  let failed = false;
+  child.stderr.on('data', (chunk) => (output += chunk));
+  child.once('error', (error) => {
+    failed = true;
+    output += error.message;
+  });
+  const running = () => !failed && child.exitCode === null && windowManagerRuns();
+  if (!(await pollUntil(running, 10000))) {
+    child.kill('SIGTERM');
+    throw new Error(`no window manager: ${output}`);
+  }
+  return child;
+}
+
+/** The app window's X id and its top-left corner on the X screen. */
+export function appWindow(home) {
+  const pid = appPid(home);
+  if (!pid) throw new Error('the app is not running');
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], {
+    encoding: 'utf8',
+  })
+    .trim()
+    .split('\n')
+    .filter(Boolean);
+  if (ids.length === 0) throw new Error('no visible window of the app');
+  const id = ids[ids.length - 1];
+  const shape = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], {
+    encoding: 'utf8',
+  });
+  const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(shape)[1]);
+  return { id, x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+}

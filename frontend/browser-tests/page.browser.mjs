@@ -287,12 +287,18 @@ describe('the page under a stand-in shell', () => {
     assert.deepEqual(await commands(), []);
     // A spot of the header right of the tabs, left of the buttons.
     const spot = { x: box.x + box.width * 0.62, y: box.y + box.height / 2 };
+    // A click or a double click there moves nothing: the window manager would take the pointer.
     await page.mouse.click(spot.x, spot.y);
     await page.mouse.dblclick(spot.x, spot.y);
+    assert.deepEqual(await commands(), ['plugin:window|internal_toggle_maximize']);
+    // A press and a move drag the window.
+    await page.mouse.move(spot.x, spot.y);
+    await page.mouse.down();
+    await page.mouse.move(spot.x + 30, spot.y + 10, { steps: 3 });
+    await page.mouse.up();
     assert.deepEqual(await commands(), [
-      'plugin:window|start_dragging',
-      'plugin:window|start_dragging',
       'plugin:window|internal_toggle_maximize',
+      'plugin:window|start_dragging',
     ]);
     await page.close();
   });
