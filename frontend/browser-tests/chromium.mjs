@@ -1,6 +1,5 @@
-// One way to start Debian's chromium for the page's tests: a fresh profile folder per launch,
-// no network services of the browser's own, and the web-font service unreachable (as it may be
-// for a user). Closing removes the profile again.
+// One way to start Debian's chromium for the page's tests: a fresh profile folder per launch and
+// no network services of the browser's own. Closing removes the profile again.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -39,20 +38,14 @@ function answerFirstRun(answers) {
   else document.addEventListener('readystatechange', answer, { once: true });
 }
 
-const FONT_SERVICE = /fonts\.(googleapis|gstatic)\.com/;
-
 /**
  * Launches chromium with a new profile folder named after `prefix`. `options` are playwright's
- * persistent-context options (viewport, locale, timezoneId, ...); `blockFonts: false` lets the
- * web-font requests through. Unless `firstRun: true`, every page finds the first-run questions
- * (the welcome dialog and the offline notice) answered, as a returning user would; a test's own
- * storage seeding still runs first. Answers `{ context, profileDir, close }`; `close` closes the
+ * persistent-context options (viewport, locale, timezoneId, ...). Unless `firstRun: true`, every
+ * page finds the first-run questions (the welcome dialog and the offline notice) answered, as a
+ * returning user would; a test's own storage seeding still runs first. Answers `{ context, profileDir, close }`; `close` closes the
  * browser and removes the profile, and may be called more than once.
  */
-export async function launchTestBrowser(
-  prefix,
-  { blockFonts = true, firstRun = false, args = [], ...options } = {},
-) {
+export async function launchTestBrowser(prefix, { firstRun = false, args = [], ...options } = {}) {
   const profileDir = await mkdtemp(join(tmpdir(), `${prefix}-`));
   let context;
   try {
@@ -63,7 +56,6 @@ export async function launchTestBrowser(
       ...options,
       args: [...CHROMIUM_ARGS, ...args],
     });
-    if (blockFonts) await context.route(FONT_SERVICE, (route) => route.abort());
     if (!firstRun) await context.addInitScript(answerFirstRun, FIRST_RUN_ANSWERS);
   } catch (error) {
     await context?.close().catch(() => {});
