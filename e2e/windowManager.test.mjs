@@ -98,20 +98,39 @@ test('pressing on the title bar and moving the pointer moves the window', async 
     const before = appWindow(home);
     const spot = await titleBarSurface(driver);
     const from = { x: before.x + spot.x, y: before.y + spot.y };
-    const args = ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1'];
-    for (let step = 1; step <= 10; step += 1) {
-      args.push('sleep', '0.1', 'mousemove', String(from.x - 6 * step), String(from.y + 4 * step));
+    const pointer = (x, y) =>
+      execFileSync('xdotool', ['mousemove', '--sync', String(x), String(y)]);
+    execFileSync('xdotool', [
+      'mousemove',
+      '--sync',
+      String(from.x),
+      String(from.y),
+      'mousedown',
+      '1',
+    ]);
+    try {
+      // The move begins once the page has seen the pointer leave the press and asked for it
+      // (later on a busy machine): keep the button down and the pointer moving until the window
+      // follows.
+      let step = 0;
+      const follows = await pollUntil(() => {
+        step += 1;
+        pointer(from.x - 10 - (step % 2), from.y + 10);
+        const now = appWindow(home);
+        return now.x !== before.x || now.y !== before.y;
+      }, 15000);
+      assert.ok(follows, 'the window never followed the pointer');
+      pointer(from.x - 60, from.y + 40);
+      // From here on it follows the pointer one to one.
+      const moved = await pollUntil(() => {
+        const now = appWindow(home);
+        return now.x <= before.x - 49 && now.y >= before.y + 29;
+      }, 5000);
+      assert.ok(moved, `from ${JSON.stringify(before)} to ${JSON.stringify(appWindow(home))}`);
+    } finally {
+      execFileSync('xdotool', ['mouseup', '1']);
     }
-    args.push('sleep', '0.2', 'mouseup', '1');
-    execFileSync('xdotool', args);
-    // The move starts once the pointer has left the press a little (later on a busy machine),
-    // and then follows it.
-    const moved = await pollUntil(() => {
-      const now = appWindow(home);
-      return now.x <= before.x - 20 && now.y >= before.y + 10;
-    }, 5000);
     const after = appWindow(home);
-    assert.ok(moved, `from ${JSON.stringify(before)} to ${JSON.stringify(after)}`);
     assert.ok(after.x >= before.x - 60 && after.y <= before.y + 40, JSON.stringify(after));
     assert.equal(await maximized(driver), false);
   });
