@@ -57,6 +57,104 @@ describe('submit', () => {
   });
 });
 
+describe('repeat on a weekday', () => {
+  test.each([
+    ['water plants every monday', 'water plants', localIso(9, 9)],
+    ['Water plants every Monday at 7am', 'Water plants', localIso(9, 7)],
+    ['every fri 5pm call home', 'call home', localIso(6, 17)],
+    ['Review every thurs', 'Review', localIso(5, 9)],
+    // A bare weekday names today on that weekday; the repeat does not move it.
+    ['Standup every wed', 'Standup', localIso(4, 9)],
+    ['every sunday', 'every sunday', localIso(8, 9)],
+  ])('%s', (text, title, dueDate) => {
+    expect(parseComposerText(text, { inkCount: 4, now })).toEqual({
+      title,
+      ink: null,
+      dueDate,
+      recurrence: 'weekly',
+    });
+  });
+
+  test('the ink tag still comes out', () => {
+    expect(parseComposerText('Gym every tue #red', { inkCount: 4, now })).toEqual({
+      title: 'Gym',
+      ink: 'ember',
+      dueDate: localIso(10, 9),
+      recurrence: 'weekly',
+    });
+  });
+
+  test('a weekday inside a longer word is no repeat', () => {
+    expect(parseComposerText('feed every monkey', { now })).toEqual({
+      title: 'feed every monkey',
+      ink: null,
+      dueDate: null,
+      recurrence: 'none',
+    });
+  });
+});
+
+describe('phrases that keep their result', () => {
+  // The date parser's own cases, submitted as they are: the title is the text without the phrase.
+  test.each([
+    ['Call dentist tomorrow at 2pm', 'Call dentist', localIso(5, 14)],
+    ['5pm tomorrow report', 'report', localIso(5, 17)],
+    ['Call mom at 5pm', 'Call mom at', localIso(4, 17)],
+    ['Standup at 9am', 'Standup at', localIso(5, 9)],
+    ['Review wed', 'Review', localIso(4, 9)],
+    ['Review next wed', 'Review', localIso(11, 9)],
+    ['Review fri', 'Review', localIso(6, 9)],
+    ['Pay rent March 4', 'Pay rent', localIso(4, 9)],
+    ['Pay rent March 3', 'Pay rent', new Date(2027, 2, 3, 9).toISOString()],
+    ['Pay rent 3/3/2026', 'Pay rent', new Date(2027, 2, 3, 9).toISOString()],
+    ['Pay rent 2026-03-03', 'Pay rent', localIso(3, 9)],
+    ['Feb 30', 'Feb 30', new Date(2027, 2, 2, 9).toISOString()],
+    ['in 90 min', 'in 90 min', localIso(4, 15, 30)],
+    ['Nap half an hour', 'Nap', localIso(4, 14, 30)],
+    ['Ship in 2 days', 'Ship', localIso(6, 9)],
+    ['Lunch review after lunch', 'Lunch review', localIso(5, 13, 30)],
+    ['Wrap up eod', 'Wrap up', localIso(4, 17)],
+    ['Party tonight', 'Party', localIso(4, 21)],
+    ['Rating (8/10): great', 'Rating (8/10): great', null],
+    ['Score 2.5/10', 'Score 2.5/10', null],
+    ['Book 8/10', 'Book', new Date(2026, 7, 10, 9).toISOString()],
+    ['Call at 5', 'Call at 5', null],
+    ['Jan 5 and jan 20', 'and jan 20', new Date(2027, 0, 5, 9).toISOString()],
+  ])('%s', (text, title, dueDate) => {
+    expect(parseComposerText(text, { now })).toEqual({
+      title,
+      ink: null,
+      dueDate,
+      recurrence: 'none',
+    });
+  });
+
+  // Each repeat phrase stays in the title and gives its repeat.
+  test.each([
+    ['Stretch every day', 'daily'],
+    ['Stretch daily', 'daily'],
+    ['Stretch every weekdays', 'weekdays'],
+    ['Stretch every week', 'weekly'],
+    ['Stretch weekly', 'weekly'],
+    ['Stretch biweekly', 'custom:week:2'],
+    ['Stretch each fortnight', 'custom:week:2'],
+    ['Stretch every month', 'monthly'],
+    ['Stretch monthly', 'monthly'],
+    ['Stretch every year', 'yearly'],
+    ['Stretch yearly', 'yearly'],
+    ['Stretch annually', 'yearly'],
+    ['Stretch every other day', 'custom:day:2'],
+    ['Stretch every other weeks', 'custom:week:2'],
+  ])('%s', (text, recurrence) => {
+    expect(parseComposerText(text, { now })).toEqual({
+      title: text,
+      ink: null,
+      dueDate: null,
+      recurrence,
+    });
+  });
+});
+
 describe('detectRecurrencePhrase', () => {
   test.each([
     ['every day', 'daily'],
@@ -79,6 +177,9 @@ describe('detectRecurrencePhrase', () => {
     ['everyday', 'none'],
     ['dailyish', 'none'],
     ['every weekend', 'none'],
+    ['every monday', 'weekly'],
+    ['every   Sat', 'weekly'],
+    ['every monkey', 'none'],
   ])('%s gives %s', (text, recurrence) => expect(detectRecurrencePhrase(text)).toBe(recurrence));
 });
 

@@ -4,7 +4,13 @@
  */
 import { extractInkTag, INKS_BY_ID, resolveInkId, type InkCount } from '$ink/inks';
 import { buildCustomRecurrence } from './recurrence';
-import { findNaturalDates, parseNaturalDate, removeTextSpan } from './naturalDates';
+import {
+  WEEKDAY_WORD,
+  findNaturalDates,
+  parseNaturalDate,
+  removeTextSpan,
+  type NaturalDateSpan,
+} from './naturalDates';
 import type { InkFilter } from '$ink/dragState';
 
 export interface InkQuery {
@@ -40,9 +46,13 @@ export interface RecurrenceMatch {
   recurrence: string;
   start: number;
   end: number;
+  /** The phrase names the day it falls on ("every monday"), so that day is the due date. */
+  namesDay: boolean;
 }
 
-const RECURRENCE_RULES: readonly [RegExp, (match: RegExpExecArray) => string][] = [
+type RecurrenceRule = readonly [RegExp, (match: RegExpExecArray) => string, boolean?];
+
+const RECURRENCE_RULES: readonly RecurrenceRule[] = [
   [/\b(?:every\s+days?|daily)\b/i, () => 'daily'],
   [/\b(?:every\s+week(?:day)?s|weekdays?)\b/i, () => 'weekdays'],
   [/\b(?:every\s+week|weekly)\b/i, () => 'weekly'],
@@ -61,17 +71,19 @@ const RECURRENCE_RULES: readonly [RegExp, (match: RegExpExecArray) => string][] 
         Math.max(1, Math.round(Number(match[1]))),
       ),
   ],
+  [new RegExp(`\\bevery\\s+(?:${WEEKDAY_WORD})\\b`, 'i'), () => 'weekly', true],
 ];
 
 /** The first repeat phrase rule that matches, with where its words stand. */
 export function findRecurrencePhrase(text: string): RecurrenceMatch | null {
-  for (const [pattern, recurrence] of RECURRENCE_RULES) {
+  for (const [pattern, recurrence, namesDay = false] of RECURRENCE_RULES) {
     const match = pattern.exec(text);
     if (match) {
       return {
         recurrence: recurrence(match),
         start: match.index,
         end: match.index + match[0].length,
+        namesDay,
       };
     }
   }
@@ -114,22 +126,26 @@ export function parseComposerText(
   const ink = options.chosenInk ?? tag.inkId ?? filterInk ?? null;
 
   const repeat = findRecurrencePhrase(title);
-  let dueDate: string | null = null;
-  const parsed = parseNaturalDate(title, now);
-  if (parsed) {
-    dueDate = parsed.isoDate;
-    const span = findNaturalDates(title, now).find(
-      (candidate) => candidate.raw === parsed.raw && candidate.isoDate === parsed.isoDate,
+  const spans = findNaturalDates(title, now);
+  const overlapsRepeat = (span: NaturalDateSpan) =>
+    !!repeat && span.start < repeat.end && span.end > repeat.start;
+  // "every monday": the weekday inside the repeat phrase is the due date.
+  const day = repeat?.namesDay ? spans.find(overlapsRepeat) : undefined;
+  const parsed = day ? null : parseNaturalDate(title, now);
+  const span =
+    day ??
+    (parsed
+      ? spans.find((found) => found.raw === parsed.raw && found.isoDate === parsed.isoDate)
+      : undefined);
+  const dueDate = span?.isoDate ?? parsed?.isoDate ?? null;
+  if (span && overlapsRepeat(span) && repeat) {
+    title = removeTextSpan(
+      title,
+      Math.min(span.start, repeat.start),
+      Math.max(span.end, repeat.end),
     );
-    if (span && repeat && span.start < repeat.end && span.end > repeat.start) {
-      title = removeTextSpan(
-        title,
-        Math.min(span.start, repeat.start),
-        Math.max(span.end, repeat.end),
-      );
-    } else {
-      title = parsed.cleanedText;
-    }
+  } else if (parsed) {
+    title = parsed.cleanedText;
   }
   return { title, ink, dueDate, recurrence: repeat?.recurrence ?? 'none' };
 }

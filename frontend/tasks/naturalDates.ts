@@ -90,7 +90,8 @@ function alternation(words: readonly string[]): string {
 
 const BLANK = '[ \\t\\u00a0]';
 const MONTH_WORD = alternation(Object.keys(MONTH_INDEX));
-const WEEKDAY_WORD = alternation(WEEKDAY_WORDS);
+/** A weekday word, longest forms first (for use inside a larger pattern). */
+export const WEEKDAY_WORD = alternation(WEEKDAY_WORDS);
 /** Hour, optional minutes, optional am/pm ending a word. Groups: hour, minute, meridiem. */
 const TIME = `(\\d{1,2})(?::(\\d{2})(?!\\d))?(?:${BLANK}*([ap]m)\\b)?`;
 
