@@ -94,6 +94,15 @@ export function lineAtCaret(value: string, caret: number): string {
   return value.slice(start, next === -1 ? value.length : next);
 }
 
+/** A leading heading, bullet, number or checkbox marker: page markup, not words of the task. */
+const BLOCK_MARKER =
+  /^\s*(?:#{1,6}\s+|(?:[-*+]|\d+[.)])\s+(?:\[[ xX]\](?:\s+|$))?|\[[ xX]\](?:\s+|$))/;
+
+/** The text without its leading block marker ("- [ ] call" gives "call"). */
+function withoutBlockMarker(text: string): string {
+  return text.replace(BLOCK_MARKER, '');
+}
+
 function textSource(field: PromotionField | null): PromotionSource | null {
   if (!field) return null;
   const value = field.value ?? '';
@@ -102,7 +111,8 @@ function textSource(field: PromotionField | null): PromotionSource | null {
   const from = Math.min(start, end);
   const to = Math.max(start, end);
   const collapsed = from === to;
-  const text = (collapsed ? lineAtCaret(value, from) : value.slice(from, to)).trim();
+  const picked = (collapsed ? lineAtCaret(value, from) : value.slice(from, to)).trim();
+  const text = withoutBlockMarker(picked).trim();
   if (!text) return null;
   return {
     kind: 'task',

@@ -123,6 +123,11 @@ describe('what a promotion takes', () => {
     },
     { name: 'a blank caret line', input: { field: field('one\n   \nthree', 5) }, want: null },
     { name: 'a selection of blanks', input: { field: field('a    b', 1, 5) }, want: null },
+    {
+      name: 'a selected list line without its bullet',
+      input: { field: field('- call the plumber', 0, 18) },
+      want: { kind: 'task', text: 'call the plumber', selectionMode: 'selection' },
+    },
     { name: 'no text area', input: { field: null }, want: null },
     {
       name: 'one cell',
@@ -304,6 +309,38 @@ describe('promoteScribbleSelection', () => {
       hasDue: !fallback,
       hadMatch: !fallback,
     });
+  });
+
+  // The caret sits at the end of the marked line; the page keeps its markers.
+  it.each([
+    ['- call the plumber', 'call the plumber', undefined],
+    ['  * call the plumber', 'call the plumber', undefined],
+    ['+ call the plumber', 'call the plumber', undefined],
+    ['12. call the plumber', 'call the plumber', undefined],
+    ['3) call the plumber', 'call the plumber', undefined],
+    ['- [ ] call the plumber', 'call the plumber', undefined],
+    ['* [x] call the plumber', 'call the plumber', undefined],
+    ['[X] call the plumber', 'call the plumber', undefined],
+    ['## call the plumber', 'call the plumber', undefined],
+    [
+      '- call the plumber tomorrow #red',
+      'call the plumber',
+      { dueDate: localIso(4, 9), ink: 'ember' },
+    ],
+    ['#lagoon call the plumber', 'call the plumber', { ink: 'lagoon' }],
+    ['-call the plumber', '-call the plumber', undefined],
+    ['1.5 litres of milk', '1.5 litres of milk', undefined],
+  ])('a line %j gives the title %j', async (line, title, options) => {
+    const value = `notes\n${line}\nmore`;
+    const h = host(value, 6 + line.length);
+    await promoteScribbleSelection(h);
+    expect(store.addTask.mock.calls).toEqual([options ? [title, options] : [title]]);
+    expect(h.getTextarea()?.value).toBe(value);
+  });
+
+  it.each(['- [ ]', '1. [x] '])('a marker alone (%j) makes no task', async (line) => {
+    await promoteScribbleSelection(host(`${line}\nnext`, 1));
+    expect(store.addTask).not.toHaveBeenCalled();
   });
 
   it('does nothing at all on a blank caret line', async () => {
