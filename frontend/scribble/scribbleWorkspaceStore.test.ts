@@ -192,6 +192,45 @@ describe('start-up load', () => {
     expect(service.saves).toHaveLength(1);
   });
 
+  describe('an older copy without an inbox page', () => {
+    const EARLIER = '2026-03-01T08:00:00.000Z';
+    const copy = JSON.stringify({
+      activePageId: 'demo',
+      pages: [{ id: 'demo', title: 'Demo', content: 'x', updatedAt: T0 }],
+    });
+    const service = () =>
+      fakeService({
+        content: serializeScribbleWorkspace(workspaceWith('buy milk\ncall Bo', EARLIER)),
+        updatedAt: EARLIER,
+      });
+
+    it('leaves the inbox text at start', async () => {
+      const storage = memoryStorage({ [LEGACY_PAGES_KEY]: copy });
+      const saved = service();
+      const store = createScribbleStore({
+        service: saved,
+        legacyStorage: () => storage,
+        events: null,
+      });
+      await store.loaded;
+      await store.whenSaved();
+      expect(inboxText(store)).toBe('buy milk\ncall Bo');
+      expect(store.current().pages.map((page) => page.id)).toEqual(['inbox', 'demo']);
+      const written = parseScribbleWorkspace(saved.saves[0].content).workspace;
+      expect(documentToText(written.pages[0].document)).toBe('buy milk\ncall Bo');
+    });
+
+    it('leaves the inbox text on the refresh event', async () => {
+      const storage = memoryStorage({ [LEGACY_PAGES_KEY]: copy, [LEGACY_MIGRATED_KEY]: 'true' });
+      const events = new EventTarget();
+      const { store } = await loadedStore(service(), { legacyStorage: () => storage, events });
+      events.dispatchEvent(new Event(SCRIBBLE_REFRESH_EVENT));
+      await store.whenSaved();
+      expect(inboxText(store)).toBe('buy milk\ncall Bo');
+      expect(store.current().pages.map((page) => page.id)).toEqual(['inbox', 'demo']);
+    });
+  });
+
   it('falls back to the default workspace when loading fails, saving nothing', async () => {
     const service = fakeService();
     service.loadScribble = vi.fn(async () => {

@@ -333,7 +333,7 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
   function onRefreshRequest(): void {
     const copy = readLegacyWorkspace(true);
     if (!copy) return;
-    publish(mergeWorkspaces(workspace, copy), 'legacy');
+    publish(mergeWorkspaces(workspace, copy, now()), 'legacy');
     markLegacyMigrated();
   }
 
@@ -385,7 +385,7 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
       const parsed = parseScribbleWorkspace(record.content, now());
       let loadedWorkspace = ensureInboxPage(parsed.workspace, now());
       const copy = readLegacyWorkspace();
-      if (copy) loadedWorkspace = mergeWorkspaces(loadedWorkspace, copy);
+      if (copy) loadedWorkspace = mergeWorkspaces(loadedWorkspace, copy, now());
       const captured = earlyCaptures.length > 0;
       loadedWorkspace = withEarlyCaptures(loadedWorkspace);
       publish(loadedWorkspace, copy ? 'legacy' : 'load');

@@ -420,6 +420,41 @@ describe('mergeWorkspaces', () => {
     ]);
   });
 
+  it('keeps the inbox text when the copy has no inbox page', () => {
+    const current = ws('a', inboxWith('buy milk\ncall Bo\n'), page('a', 'a'));
+    const incoming = ws('notes', page('notes', 'n', T2));
+    const merged = mergeWorkspaces(current, incoming, NOW);
+    expect(texts(merged)).toEqual([
+      ['inbox', 'buy milk\ncall Bo\n'],
+      ['a', 'a'],
+      ['notes', 'n'],
+    ]);
+    expect(merged.pages[0]).toBe(current.pages[0]);
+    expect(merged.activePageId).toBe('notes');
+  });
+
+  // [current text, its time], [incoming text, its time], merged text.
+  it.each([
+    ['a newer empty copy', ['a\nb', T1], ['', T2], 'a\nb'],
+    ['a newer copy of blank lines', ['a\nb', T1], ['\n  \n', T2], 'a\nb'],
+    ['an empty current page that is newer', ['', T2], ['x\ny', T1], 'x\ny'],
+    ['two texts: the newer one', ['a\nb', T1], ['b\nc', T2], 'b\nc'],
+    ['two blank pages: the newer one', [' ', T1], ['\n', T2], '\n'],
+  ] as const)('a blank copy never replaces text: %s', (_name, mineSide, theirSide, text) => {
+    const [mineText, mineAt] = mineSide;
+    const [theirText, theirAt] = theirSide;
+    const current = ws('inbox', inboxWith(mineText, mineAt), page('m', 'm'));
+    const incoming = ws(
+      'inbox',
+      { ...inboxWith(theirText, theirAt), title: 'New' },
+      page('x', 'x'),
+    );
+    const merged = mergeWorkspaces(current, incoming, NOW);
+    expect(documentToText(merged.pages[0].document)).toBe(text);
+    // Title and time are the newer copy's.
+    expect(merged.pages[0].title).toBe(theirAt > mineAt ? 'New' : 'Inbox');
+  });
+
   it('appends new incoming pages in order and keeps the current ones first', () => {
     const current = ws('a', inboxWith('mine'), page('a', 'a'));
     const incoming = ws('', page('c', 'c'), inboxWith('theirs'), page('b', 'b'));

@@ -339,7 +339,24 @@ export function isPristineWorkspace(workspace: ScribbleWorkspace): boolean {
   );
 }
 
-/** Joins an older copy into the current workspace; a page is replaced only by a newer one. */
+/**
+ * One page from two copies of it: the newer copy (on a tie or an unreadable time, the current
+ * one), but never a blank copy over one that holds text, whichever is newer.
+ */
+function mergePage(mine: ScribblePage, theirs: ScribblePage): ScribblePage {
+  const theirTime = Date.parse(theirs.updatedAt);
+  const myTime = Date.parse(mine.updatedAt);
+  const theirsNewer = !Number.isNaN(theirTime) && !Number.isNaN(myTime) && theirTime > myTime;
+  const [winner, other] = theirsNewer ? [theirs, mine] : [mine, theirs];
+  const blank = (page: ScribblePage) => documentToText(page.document).trim() === '';
+  return blank(winner) && !blank(other) ? { ...winner, document: other.document } : winner;
+}
+
+/**
+ * Joins another copy of the workspace into the current one: pages only the other copy has are
+ * added, a page on both sides is merged by `mergePage`. The other copy gets no inbox of its own
+ * here: a made-up empty one would be the newest page of all and would empty the current inbox.
+ */
 export function mergeWorkspaces(
   current: ScribbleWorkspace,
   incoming: ScribbleWorkspace,
@@ -351,17 +368,10 @@ export function mergeWorkspaces(
   if (isPristineWorkspace(mine) && !isPristineWorkspace(theirs)) return theirs;
 
   const pages = mine.pages.slice();
-  for (const page of theirs.pages) {
+  for (const page of incoming.pages) {
     const index = pages.findIndex((existing) => existing.id === page.id);
-    if (index === -1) {
-      pages.push(page);
-      continue;
-    }
-    const theirTime = Date.parse(page.updatedAt);
-    const myTime = Date.parse(pages[index].updatedAt);
-    if (!Number.isNaN(theirTime) && !Number.isNaN(myTime) && theirTime > myTime) {
-      pages[index] = page;
-    }
+    if (index === -1) pages.push(page);
+    else pages[index] = mergePage(pages[index], page);
   }
   const wanted = theirs.activePageId !== '' ? theirs.activePageId : mine.activePageId;
   const activePageId = pages.some((page) => page.id === wanted) ? wanted : pages[0].id;
