@@ -644,6 +644,77 @@ describe('table editing', () => {
     await page.close();
   });
 
+  // Rows without outer bars: an emptied first or last cell must stay a cell of its row.
+  const BARE = 'Plan\nTask | Owner | Due\n--- | --- | ---\nPaint | Ann | May\nFix | Bo | June';
+
+  async function selectFirstRow(page) {
+    const from = await cellBox(page, 'body', 0, 0);
+    const to = await cellBox(page, 'body', 0, 2);
+    await page.mouse.move(from.x + 10, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(to.x + 10, to.y + to.height / 2, { steps: 5 });
+    await page.mouse.up();
+    assert.equal(await page.locator('.md-preview__cell--selected').count(), 3);
+  }
+
+  /** The drawn body rows, each a list of cell texts. */
+  function drawnRows(page) {
+    return page.evaluate(() =>
+      [...document.querySelectorAll('.md-preview__table-wrap tbody tr')].map((tr) =>
+        [...tr.children].map((cell) => cell.textContent.trim()),
+      ),
+    );
+  }
+
+  for (const [key, row, cells] of [
+    ['Backspace', '|  |  |  |', ['', '', '']],
+    ['Z', '| Z |  |  |', ['Z', '', '']],
+  ]) {
+    it(`${key} over three cells of a row without outer bars empties them all`, async () => {
+      const { page, field } = await openPad({
+        pages: [{ id: 'inbox', title: 'Inbox', text: BARE }],
+      });
+      await selectFirstRow(page);
+      await page.keyboard.press(key);
+      const expected = BARE.replace('Paint | Ann | May', row);
+      await page
+        .waitForFunction(
+          (text) => document.querySelector('.scribble__textarea').value === text,
+          expected,
+          { timeout: 5000 },
+        )
+        .catch(async () => assert.equal(await field.inputValue(), expected));
+      await page.waitForFunction(
+        () =>
+          document.querySelectorAll('.md-preview__table-wrap tbody tr:first-child > *').length ===
+          3,
+      );
+      assert.deepEqual(await drawnRows(page), [cells, ['Fix', 'Bo', 'June']]);
+      await page.keyboard.press('Escape');
+      await waitForSaved(page, 'inbox', expected);
+      await page.close();
+    });
+  }
+
+  it('emptying the first cell in the cell editor keeps the cell and its neighbours', async () => {
+    const { page, field } = await openPad({
+      pages: [{ id: 'inbox', title: 'Inbox', text: BARE }],
+    });
+    const cell = await cellBox(page, 'body', 0, 0);
+    await page.mouse.click(cell.x + 10, cell.y + cell.height / 2);
+    const input = page.locator('.scribble__table-editor-input');
+    await input.waitFor();
+    await page.waitForFunction(() =>
+      document.activeElement?.classList.contains('scribble__table-editor-input'),
+    );
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('Q');
+    assert.equal(await input.inputValue(), 'Q');
+    assert.equal(await field.inputValue(), BARE.replace('Paint | Ann | May', '| Q | Ann | May'));
+    await page.close();
+  });
+
   it('a still click opens the cell editor at the clicked character and "|" is stored as "¦"', async () => {
     const { page, field } = await openPad({
       pages: [{ id: 'inbox', title: 'Inbox', text: TABLE }],

@@ -1,7 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { findScribbleTables } from '../tables';
+import { findScribbleTables, type TableSelection } from '../tables';
+import { parseMarkdownBlocks } from '../markdown';
 import {
+  clearCells,
   cleanCellInput,
+  outerBarsFor,
+  shiftPastBars,
+  withOuterBars,
   editableRange,
   navigateCell,
   removeRanges,
@@ -105,5 +110,109 @@ describe('table text edits', () => {
       'Oslo',
     ]);
     expect(spaceTableToPipe(pipe, 0)).toBeNull();
+  });
+});
+
+describe('emptying cells of pipe rows without outer bars', () => {
+  const bare = 'Task | Owner | Due\n--- | --- | ---\nPaint | Ann | May\n  Fix | Bo | June';
+  const cells = (over: Partial<TableSelection>): TableSelection => ({
+    tableIndex: 0,
+    section: 'body',
+    rowStart: 0,
+    rowEnd: 0,
+    colStart: 0,
+    colEnd: 2,
+    origin: 'cell',
+    ...over,
+  });
+  /** The table as drawn: header and body rows, each a list of cell texts. */
+  const drawn = (text: string) => {
+    const table = parseMarkdownBlocks(text).find((block) => block.type === 'table');
+    return table && table.type === 'table' ? [table.header, ...table.rows] : null;
+  };
+
+  it.each([
+    [
+      'a whole row',
+      cells({}),
+      'Task | Owner | Due\n--- | --- | ---\n|  |  |  |\n  Fix | Bo | June',
+      [
+        ['', '', ''],
+        ['Fix', 'Bo', 'June'],
+      ],
+    ],
+    [
+      'the first cell',
+      cells({ colEnd: 0 }),
+      'Task | Owner | Due\n--- | --- | ---\n|  | Ann | May\n  Fix | Bo | June',
+      [
+        ['', 'Ann', 'May'],
+        ['Fix', 'Bo', 'June'],
+      ],
+    ],
+    [
+      'the last cell',
+      cells({ colStart: 2 }),
+      'Task | Owner | Due\n--- | --- | ---\nPaint | Ann |  |\n  Fix | Bo | June',
+      [
+        ['Paint', 'Ann', ''],
+        ['Fix', 'Bo', 'June'],
+      ],
+    ],
+    [
+      'a middle cell, which needs no bar',
+      cells({ colStart: 1, colEnd: 1 }),
+      'Task | Owner | Due\n--- | --- | ---\nPaint |  | May\n  Fix | Bo | June',
+      [
+        ['Paint', '', 'May'],
+        ['Fix', 'Bo', 'June'],
+      ],
+    ],
+    [
+      'the first column of two rows, one indented',
+      cells({ rowEnd: 1, colEnd: 0 }),
+      'Task | Owner | Due\n--- | --- | ---\n|  | Ann | May\n  |  | Bo | June',
+      [
+        ['', 'Ann', 'May'],
+        ['', 'Bo', 'June'],
+      ],
+    ],
+    [
+      'header cells',
+      cells({ section: 'head', colStart: 1 }),
+      'Task |  |  |\n--- | --- | ---\nPaint | Ann | May\n  Fix | Bo | June',
+      [
+        ['Paint', 'Ann', 'May'],
+        ['Fix', 'Bo', 'June'],
+      ],
+    ],
+  ])('%s', (_name, selection, text, rows) => {
+    const cleared = clearCells(bare, selection)!;
+    expect(cleared).toBe(text);
+    const table = drawn(cleared)!;
+    expect(table.slice(1)).toEqual(rows);
+    for (const row of table) expect(row).toHaveLength(3);
+  });
+
+  it('adds no bar to rows that have them', () => {
+    const piped = '| a | b |\n| --- | --- |\n| 1 | 2 |';
+    expect(clearCells(piped, cells({ colEnd: 1 }))).toBe('| a | b |\n| --- | --- |\n|  |  |');
+  });
+
+  it('is null for a missing table or row', () => {
+    expect(clearCells(bare, cells({ tableIndex: 1 }))).toBeNull();
+    expect(clearCells(bare, cells({ rowStart: 5, rowEnd: 5 }))).toBeNull();
+  });
+
+  it('keeps a cell being emptied in the cell editor inside the bars', () => {
+    const table = findScribbleTables(bare).tables[0];
+    const [first, , last] = table.rows[0];
+    const bars = outerBarsFor(bare, table, [body(0, 0), body(0, 2)]);
+    const barred = withOuterBars(bare, bars);
+    expect(barred.split('\n')[2]).toBe('| Paint | Ann | May |');
+    const at = (range: { start: number; end: number }) =>
+      barred.slice(shiftPastBars(range.start, bars), shiftPastBars(range.end, bars));
+    expect([at(first), at(last)]).toEqual(['Paint', 'May']);
+    expect(outerBarsFor(bare, table, [body(0, 1)])).toEqual([]);
   });
 });

@@ -145,6 +145,84 @@ export function removeRanges(text: string, ranges: TextRange[]): string {
   return next;
 }
 
+/** An outer "|" to add to a pipe row: at its content's start ("lead") or after its end. */
+export interface OuterBar {
+  at: number;
+  insert: string;
+  lead: boolean;
+}
+
+/**
+ * The outer "|" a pipe row lacks beside the given cells once they are empty: a row read without
+ * them drops an empty first or last cell, and its other cells move a column.
+ */
+export function outerBarsFor(text: string, table: ScribbleTable, cells: CellAddress[]): OuterBar[] {
+  if (table.syntax !== 'pipe') return [];
+  const last = columnCount(table) - 1;
+  const bars = new Map<number, OuterBar>();
+  for (const cell of cells) {
+    if (cell.col !== 0 && cell.col !== last) continue;
+    const row = cell.section === 'head' ? table.header : table.rows[cell.row];
+    if (!row || row.length === 0) continue;
+    const line = lineBounds(text, row[0].start);
+    const content = text.slice(line.start, line.end);
+    const from = line.start + (content.length - content.trimStart().length);
+    const to = line.start + content.trimEnd().length;
+    if (cell.col === 0 && text[from] !== '|')
+      bars.set(from, { at: from, insert: '| ', lead: true });
+    if (cell.col === last && (to === from || text[to - 1] !== '|')) {
+      bars.set(to, { at: to, insert: ' |', lead: false });
+    }
+  }
+  return [...bars.values()].sort((a, b) => a.at - b.at);
+}
+
+export function withOuterBars(text: string, bars: OuterBar[]): string {
+  let next = text;
+  for (const bar of [...bars].sort((a, b) => b.at - a.at)) {
+    next = next.slice(0, bar.at) + bar.insert + next.slice(bar.at);
+  }
+  return next;
+}
+
+/** Where a position of the text lies once the bars are in: a row's content stays inside them. */
+export function shiftPastBars(position: number, bars: OuterBar[]): number {
+  let shift = 0;
+  for (const bar of bars) {
+    if (bar.lead ? bar.at <= position : bar.at < position) shift += bar.insert.length;
+  }
+  return position + shift;
+}
+
+/** The addresses of the selected cells. */
+function selectedCells(table: ScribbleTable, selection: TableSelection): CellAddress[] {
+  const sel = orderTableSelection(selection);
+  const cells: CellAddress[] = [];
+  const rows = sel.section === 'head' ? [0] : [];
+  if (sel.section !== 'head') for (let r = sel.rowStart; r <= sel.rowEnd; r += 1) rows.push(r);
+  for (const row of rows) {
+    for (let col = sel.colStart; col <= Math.min(sel.colEnd, columnCount(table) - 1); col += 1) {
+      cells.push({ section: sel.section, row, col });
+    }
+  }
+  return cells;
+}
+
+/**
+ * The text with the selected cells emptied, every row keeping its columns; null when nothing
+ * is selected in that table.
+ */
+export function clearCells(text: string, selection: TableSelection): string | null {
+  const before = tableAt(text, selection.tableIndex);
+  if (!before) return null;
+  const barred = withOuterBars(text, outerBarsFor(text, before, selectedCells(before, selection)));
+  const table = tableAt(barred, selection.tableIndex);
+  if (!table) return null;
+  const ranges = selectedCellRanges(table, selection);
+  if (ranges.length === 0) return null;
+  return removeRanges(barred, ranges);
+}
+
 /** The span that deleting body row `row` removes: its line and one adjoining line break. */
 export function rowDeletion(text: string, table: ScribbleTable, row: number): TextEdit | null {
   const cells = table.rows[row];
