@@ -106,6 +106,58 @@ describe('the older browser-local copy', () => {
     );
     await page.close();
   });
+
+  // The copy has no inbox page; the user's inbox, written before now, keeps its lines.
+  const INBOX_LINES = ['buy milk', 'call Bo'];
+  const stored = JSON.stringify({
+    content: JSON.stringify({
+      version: 1,
+      activePageId: 'inbox',
+      pages: [
+        {
+          id: 'inbox',
+          title: 'Inbox',
+          document: {
+            version: 2,
+            lines: INBOX_LINES.map((text, index) => ({ id: `l${index}`, text, ink: null })),
+          },
+          createdAt: '2026-03-02T09:00:00.000Z',
+          updatedAt: '2026-03-02T09:00:00.000Z',
+        },
+      ],
+    }),
+    updated_at: '2026-03-02T09:00:00.000Z',
+  });
+  for (const [when, marker] of [
+    ['at start', null],
+    ['on the refresh event', 'true'],
+  ]) {
+    it(`leaves the inbox lines when merged ${when}`, async () => {
+      const storage = { 'quorvel:scribble.json': stored, 'scribble.pages.v2': LEGACY };
+      if (marker) storage['scribble.pages.migrated.v1'] = marker;
+      const { page, errors } = await openPage({ storage });
+      if (marker) {
+        await page.waitForFunction(() => localStorage.getItem('quorvel:scribble.json') !== null);
+        await page.evaluate(() =>
+          window.dispatchEvent(new Event('quorvel:scribble-pages-refresh')),
+        );
+      }
+      await page.waitForFunction(() => localStorage.getItem('scribble.pages.v2') === null);
+      await page.waitForFunction(() =>
+        localStorage.getItem('quorvel:scribble.json').includes('demo-plan'),
+      );
+      const pages = (await savedWorkspace(page)).workspace.pages;
+      assert.deepEqual(
+        pages.map((p) => [p.id, p.document.lines.map((l) => l.text)]),
+        [
+          ['inbox', INBOX_LINES],
+          ['demo-plan', ['Draft the announcement', 'Book the venue']],
+        ],
+      );
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 });
 
 describe('quick capture from the shortcut event', () => {
