@@ -85,6 +85,7 @@ describe('composer', () => {
       ['Standup every weekday at 9am', 'Standup', null, 'Tomorrow · 09:00', 'weekdays'],
       ['Report every other week', 'Report every other week', null, null, 'custom:week:2'],
       ['Call #blue', 'Call #blue', null, null, 'none'],
+      ['water plants every monday', 'water plants', null, null, 'weekly'],
     ];
     for (const [text] of rows) await addByComposer(page, text);
     const stored = await storedTasks(page);
@@ -93,6 +94,9 @@ describe('composer', () => {
       assert.ok(task, `no task titled ${title}`);
       assert.equal(task.ink, ink, title);
       assert.equal(task.recurrence, recurrence, title);
+      if (recurrence === 'weekly') {
+        assert.equal(task.dueDate, new Date('2026-03-09T09:00:00+01:00').toISOString(), title);
+      }
       if (meta) {
         assert.equal(
           (await card(page, title).locator('.task-card__meta-text').first().textContent()).trim(),
