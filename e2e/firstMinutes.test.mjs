@@ -84,11 +84,15 @@ test(
         await driver.wait(until.elementLocated(By.css('[data-board-region]')), 15000);
         await noteToasts(driver);
 
-        // This build has no hosted backend: the notice offers to keep working offline.
-        await click(driver, byText('button', 'Keep working offline'));
+        // The welcome comes first; the offline notice waits until it and its tour are done.
         await driver.wait(
           until.elementLocated(byText('h2', 'Your thoughts, beautifully organized')),
-          5000,
+          15000,
+        );
+        assert.equal(
+          (await driver.findElements(byText('button', 'Keep working offline'))).length,
+          0,
+          'the offline notice came with the welcome',
         );
         await click(driver, byText('button', 'Start with demo day'));
         await driver.wait(until.elementLocated(cardSelector('Plan today in Quorvel')), 10000);

@@ -262,8 +262,9 @@ export async function waitForEvents(driver, event, timeoutMs = 5000) {
 }
 
 /**
- * Answers the first-run questions as a returning user has: "Keep working offline" on the
- * offline notice and "Skip for now" on the welcome dialog, when the board shows them.
+ * Answers the first-run questions as a returning user has: "Skip for now" on the welcome dialog
+ * and then "Keep working offline" on the offline notice that follows it, when the board shows
+ * them.
  */
 export async function answerFirstRun(driver, timeoutMs = 15000) {
   await driver.wait(
@@ -272,18 +273,19 @@ export async function answerFirstRun(driver, timeoutMs = 15000) {
     'the board never showed',
   );
   // The offline notice follows the sign-in state, which a build with a backend learns only after
-  // reading the stored session: wait for it, or the notice's backdrop comes up later over the
-  // welcome dialog and takes its clicks.
+  // reading the stored session: wait for it, so that the notice is decided before it is looked
+  // for.
   await driver.wait(
     () => driver.executeScript('return document.querySelector(".titlebar__pulse") === null'),
     timeoutMs,
     'the sign-in state never settled',
   );
-  // The board opens both right after its first render.
+  // The board opens the welcome right after its first render.
   await driver.executeAsyncScript(
     'const done = arguments[arguments.length - 1]; setTimeout(done, 300);',
   );
-  for (const label of ['Keep working offline', 'Skip for now']) {
+  // The notice comes once the welcome is answered.
+  for (const label of ['Skip for now', 'Keep working offline']) {
     const locator = By.xpath(`//button[normalize-space(.)=${JSON.stringify(label)}]`);
     const shown = async () => (await driver.findElements(locator)).length > 0;
     // A click while the dialog still moves in can miss it on a loaded machine: click again.

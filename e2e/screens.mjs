@@ -59,11 +59,11 @@ async function firstRun(driver) {
     15000,
   );
   await pause(800);
-  await shot(driver, 'first-offline-notice');
-  await driver.findElement(byText('button', 'Keep working offline')).click();
-  await pause(500);
   await shot(driver, 'first-welcome');
   await driver.findElement(byText('button', 'Skip for now')).click();
+  await pause(500);
+  await shot(driver, 'first-offline-notice');
+  await driver.findElement(byText('button', 'Keep working offline')).click();
   await pause(400);
 }
 
@@ -322,9 +322,43 @@ async function overlays(driver, prefix) {
   await driver.actions().keyDown(Key.CONTROL).sendKeys('/').keyUp(Key.CONTROL).perform();
   await driver.wait(until.elementLocated(By.css('.shortcuts-sheet')), 5000);
   await shot(driver, `${prefix}-shortcuts`);
-  // The sheet has no keys of its own: its close button.
-  await clickCss(driver, '.shortcuts-sheet__close');
+  await escape(driver);
   await gone(driver, '.shortcuts-sheet');
+
+  // The completed history, from the end of the list.
+  await clickCss(driver, '.task-list__history');
+  await driver.wait(until.elementLocated(By.css('.history-panel')), 5000);
+  await pause(300);
+  await shot(driver, `${prefix}-history`);
+  await escape(driver);
+  await gone(driver, '.history-overlay');
+
+  // The confirmation before all tasks are cleared, over the settings.
+  await clickCss(driver, '[aria-label="Open settings"]');
+  const clear = await driver.wait(until.elementLocated(byText('button', 'Clear All Tasks')), 5000);
+  await driver.executeScript('arguments[0].scrollIntoView({block: "center"})', clear);
+  await clear.click();
+  await driver.wait(until.elementLocated(By.css('[role="alertdialog"]')), 5000);
+  await shot(driver, `${prefix}-settings-clear-confirm`);
+  await escape(driver);
+  await gone(driver, '[role="alertdialog"]');
+  await escape(driver);
+  await gone(driver, '.settings');
+
+  // The capture dialog, from the system-wide shortcut.
+  execFileSync('xdotool', ['key', 'ctrl+shift+space']);
+  const captured = await driver
+    .wait(until.elementLocated(By.css('.quick-capture-overlay')), 5000)
+    .then(
+      () => true,
+      () => false,
+    );
+  if (captured) {
+    await driver.actions().sendKeys('Water the ferns on Friday').perform();
+    await shot(driver, `${prefix}-capture`);
+    await escape(driver);
+    await gone(driver, '.quick-capture-overlay');
+  }
 
   const account = await driver.findElements(
     By.css('[aria-label="Sign in to enable sync"], [aria-label="Check sync status"]'),

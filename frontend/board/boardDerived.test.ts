@@ -106,14 +106,19 @@ describe('drag accent', () => {
 
 describe('offline notice', () => {
   it.each([
-    [false, 'signed-out', true],
-    [false, 'error', true],
-    [false, 'disabled', true],
-    [false, 'loading', false],
-    [false, 'authenticated', false],
-    [true, 'disabled', false],
-    [true, 'signed-out', false],
-  ] as const)('snoozed %s, status %s: shown %s', (snoozed, status, shown) => {
-    expect(offlineNoticeShown(snoozed, status)).toBe(shown);
-  });
+    [false, 'signed-out', false, true],
+    [false, 'error', false, true],
+    [false, 'disabled', false, true],
+    [false, 'loading', false, false],
+    [false, 'authenticated', false, false],
+    [true, 'disabled', false, false],
+    [true, 'signed-out', false, false],
+    [false, 'disabled', true, false],
+    [false, 'signed-out', true, false],
+  ] as const)(
+    'snoozed %s, status %s, welcome or tour shown %s: shown %s',
+    (snoozed, status, onboarding, shown) => {
+      expect(offlineNoticeShown(snoozed, status, onboarding)).toBe(shown);
+    },
+  );
 });

@@ -33,7 +33,15 @@ export function dragAccent(drag: InkDragState): string {
   return ink ? ink.swatch : ACCENT_FALLBACK;
 }
 
-/** Without a working sign-in the board says once that the work stays on this machine. */
-export function offlineNoticeShown(snoozed: boolean, status: AuthStatus): boolean {
-  return !snoozed && (status === 'signed-out' || status === 'error' || status === 'disabled');
+/**
+ * Without a working sign-in the board says once that the work stays on this machine. On a first
+ * start it waits until the welcome is answered and its tour is over, so that it never covers them.
+ */
+export function offlineNoticeShown(
+  snoozed: boolean,
+  status: AuthStatus,
+  onboardingShown: boolean,
+): boolean {
+  if (snoozed || onboardingShown) return false;
+  return status === 'signed-out' || status === 'error' || status === 'disabled';
 }

@@ -345,6 +345,276 @@ describe('palette and shortcuts', () => {
   });
 });
 
+/** The focused element, told in a few words for a failure message. */
+function focusedElement(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return 'the page';
+    const label = el.getAttribute('aria-label') ?? el.textContent?.trim().slice(0, 30) ?? '';
+    return `${el.tagName.toLowerCase()}.${[...el.classList].join('.')} "${label}"`;
+  });
+}
+
+function focusInside(page, selector) {
+  return page.evaluate(
+    (selector) => document.querySelector(selector)?.contains(document.activeElement) ?? false,
+    selector,
+  );
+}
+
+async function waitForFocusInside(page, selector) {
+  await page.waitForFunction(
+    (selector) => document.querySelector(selector)?.contains(document.activeElement) ?? false,
+    selector,
+  );
+}
+
+/** Tab, then Shift+Tab, `count` times each, never take the focus out of `selector`. */
+async function assertTabStaysInside(page, selector, count = 6) {
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let press = 1; press <= count; press += 1) {
+      await page.keyboard.press(key);
+      assert.ok(
+        await focusInside(page, selector),
+        `${key} #${press} took the focus out of ${selector}, to ${await focusedElement(page)}`,
+      );
+    }
+  }
+}
+
+function storedTasks(page) {
+  return page.evaluate(() => window.__QUORVEL_TASK_STORE__.currentTasks());
+}
+
+describe('modal dialogs hold the keyboard', () => {
+  const tasks = [
+    task('a1', 'Call dentist', { sortOrder: 0 }),
+    task('b2', 'Buy oat milk', { sortOrder: 1 }),
+    task('c3', 'Call plumber', { sortOrder: 2, isCompleted: true, completedAt: NOW.toISOString() }),
+  ];
+
+  it('the shortcuts sheet: Tab stays in, Enter completes no task behind it, Escape closes', async () => {
+    const { page, errors } = await openBoard({ tasks });
+    const first = card(page, 'Call dentist');
+    await first.waitFor();
+    // The user clicks the first card (which takes the focus), then opens the sheet.
+    const box = await first.boundingBox();
+    await page.mouse.click(box.x + 6, box.y + 6);
+    await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'a1');
+    await page.keyboard.press('Control+/');
+    await sheet(page).waitFor();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    // Enter either pressed something of the sheet's (it closes) or completed a task behind it.
+    await page.waitForFunction(
+      () =>
+        !document.querySelector('.shortcuts-sheet') ||
+        window.__QUORVEL_TASK_STORE__.currentTasks().some((t) => t.id === 'a1' && t.isCompleted),
+    );
+    assert.deepEqual(
+      (await storedTasks(page)).map((t) => [t.id, t.isCompleted]),
+      [
+        ['a1', false],
+        ['b2', false],
+        ['c3', true],
+      ],
+      'a key in the sheet reached a task behind it',
+    );
+    // The Tab went to the sheet's own "Close", and Enter pressed it.
+    await sheet(page).waitFor({ state: 'detached' });
+
+    await page.keyboard.press('Control+/');
+    await sheet(page).waitFor();
+    await waitForFocusInside(page, '.shortcuts-sheet');
+    await assertTabStaysInside(page, '.shortcuts-sheet');
+    // The page behind hears none of the keys: no palette, no composer.
+    await page.keyboard.press('Control+k');
+    await page.keyboard.press('n');
+    assert.equal(await palette(page).count(), 0);
+    assert.equal(await focusInside(page, '.shortcuts-sheet'), true);
+    await page.keyboard.press('Escape');
+    await sheet(page).waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('a press behind the sheet lands on its backdrop, not on the task there', async () => {
+    const { page } = await openBoard({ tasks });
+    await card(page, 'Call dentist').waitFor();
+    const checkbox = await centre(card(page, 'Call dentist').locator('.task-card__checkbox'));
+    await page.mouse.click(200, 80);
+    await page.keyboard.press('Control+/');
+    await sheet(page).waitFor();
+    await page.mouse.click(checkbox.x, checkbox.y);
+    await sheet(page).waitFor({ state: 'detached' });
+    assert.equal((await storedTasks(page)).find((t) => t.id === 'a1').isCompleted, false);
+    await page.close();
+  });
+
+  // Each dialog from the control a user opens it with: the focus moves in, Tab and Shift+Tab stay
+  // inside, Escape does the dialog's close, and the focus goes back to that control.
+  const dialogs = [
+    {
+      name: 'settings',
+      root: '.settings-layer',
+      opener: (page) => page.getByRole('button', { name: 'Open settings' }),
+      focused: '.settings__close',
+    },
+    {
+      name: 'sign-in',
+      root: '.sign-in-modal',
+      opener: (page) => page.locator('[data-onboarding="auth"]'),
+    },
+    {
+      name: 'history',
+      root: '.history-overlay',
+      opener: (page) => page.getByRole('button', { name: 'View older history' }),
+    },
+    {
+      name: 'palette',
+      root: '.command-palette',
+      opener: (page) => card(page, 'Buy oat milk'),
+      // A press on the card's edge gives it the focus; the keys open the palette from there.
+      open: async (page, opener) => {
+        const box = await opener.boundingBox();
+        await page.mouse.click(box.x + box.width - 6, box.y + box.height - 4);
+        await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'b2');
+        await page.keyboard.press('Control+k');
+      },
+      focused: '.command-palette__input',
+    },
+  ];
+
+  for (const dialog of dialogs) {
+    it(`${dialog.name}: the focus moves in, stays in, and comes back on Escape`, async () => {
+      const { page, errors } = await openBoard({ tasks });
+      await card(page, 'Call dentist').waitFor();
+      const opener = dialog.opener(page);
+      if (dialog.open) await dialog.open(page, opener);
+      else await opener.click();
+      await page.locator(dialog.root).waitFor();
+      await waitForFocusInside(page, dialog.root);
+      if (dialog.focused) {
+        await page.waitForFunction((css) => document.activeElement?.matches(css), dialog.focused);
+      }
+      await assertTabStaysInside(page, dialog.root);
+      await page.keyboard.press('Escape');
+      await page.locator(dialog.root).waitFor({ state: 'detached' });
+      const back = await opener.evaluate((el) => el === document.activeElement);
+      assert.ok(back, `the focus went to ${await focusedElement(page)}, not back to its opener`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+
+  it('a dialog over the settings hands the focus back to the settings, then to the title bar', async () => {
+    const { page } = await openBoard({ tasks });
+    await page.getByRole('button', { name: 'Open settings' }).click();
+    await waitForFocusInside(page, '.settings-layer');
+    const view = page.getByRole('button', { name: 'View shortcuts' });
+    await view.scrollIntoViewIfNeeded();
+    await view.click();
+    await sheet(page).waitFor();
+    await waitForFocusInside(page, '.shortcuts-sheet');
+    await assertTabStaysInside(page, '.shortcuts-sheet', 3);
+    await page.keyboard.press('Escape');
+    await sheet(page).waitFor({ state: 'detached' });
+    assert.equal(await view.evaluate((el) => el === document.activeElement), true);
+
+    // "Clear All Tasks" asks in a dialog of its own: the focus starts on "Cancel".
+    const clear = page.getByRole('button', { name: 'Clear All Tasks' });
+    await clear.scrollIntoViewIfNeeded();
+    await clear.click();
+    const confirm = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
+    await confirm.waitFor();
+    await page.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Cancel');
+    await assertTabStaysInside(page, '.settings__dialog-backdrop', 3);
+    await page.keyboard.press('Escape');
+    await confirm.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('.settings').count(), 1, 'Escape closed the settings too');
+    assert.equal(await clear.evaluate((el) => el === document.activeElement), true);
+    assert.equal((await storedTasks(page)).length, 3);
+
+    await page.keyboard.press('Escape');
+    await page.locator('.settings').waitFor({ state: 'detached' });
+    assert.equal(
+      await page
+        .getByRole('button', { name: 'Open settings' })
+        .evaluate((el) => el === document.activeElement),
+      true,
+    );
+    await page.close();
+  });
+
+  it('the offline notice: the focus moves in and stays; Escape dismisses it for a day', async () => {
+    const { page } = await openBoard({ storage: { [STATUS_KEY]: 'skipped' } });
+    await notice(page).waitFor();
+    await waitForFocusInside(page, '.offline-notice-layer');
+    await assertTabStaysInside(page, '.offline-notice-layer', 3);
+    await page.keyboard.press('Escape');
+    await notice(page).waitFor({ state: 'detached' });
+    await assertSnoozedFor(page, DAY_MS);
+    await page.close();
+  });
+});
+
+describe('first start', () => {
+  it('the welcome keeps the focus after the page has started, and Escape skips it', async () => {
+    const { page, errors } = await openBoard({ storage: {} });
+    await welcome(page).waitFor();
+    // The router has started (it takes over scrolling last), and a few frames have passed.
+    await page.waitForFunction(() => history.scrollRestoration === 'manual');
+    await page.evaluate(
+      () =>
+        new Promise((done) =>
+          requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100))),
+        ),
+    );
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.matches('.welcome-overlay__card')),
+      true,
+      `the welcome lost the focus to ${await focusedElement(page)}`,
+    );
+    await assertTabStaysInside(page, '.welcome-overlay', 4);
+    await page.keyboard.press('Escape');
+    await welcome(page).waitFor({ state: 'detached' });
+    assert.equal(await stored(page, STATUS_KEY), 'skipped');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('the offline notice waits for the welcome, covering none of its buttons', async () => {
+    const { page } = await openBoard({ storage: {} });
+    await welcome(page).waitFor();
+    for (const name of ['Start with demo day', 'Load demo only', 'Skip for now']) {
+      const button = page.getByRole('button', { name, exact: true });
+      const hit = await page.evaluate(
+        ({ x, y, name }) =>
+          document.elementFromPoint(x, y)?.closest('button')?.textContent.trim() === name,
+        { ...(await centre(button)), name },
+      );
+      assert.ok(hit, `"${name}" is covered`);
+    }
+    assert.equal(await notice(page).count(), 0);
+    await page.getByRole('button', { name: 'Skip for now' }).click();
+    await welcome(page).waitFor({ state: 'detached' });
+    await notice(page).waitFor();
+    await waitForFocusInside(page, '.offline-notice-layer');
+    await page.close();
+  });
+
+  it('the offline notice waits for the tour the welcome starts, and comes when it ends', async () => {
+    const { page } = await openBoard({ storage: {} });
+    await page.getByRole('button', { name: 'Start with demo day' }).click();
+    await coach(page, 'Capture your first task').waitFor();
+    assert.equal(await focusedIsComposer(page), true);
+    assert.equal(await notice(page).count(), 0);
+    await page.getByRole('button', { name: 'Skip tour' }).click();
+    await notice(page).waitFor();
+    await page.close();
+  });
+});
+
 describe('window events', () => {
   it('toast, tab requests, settings and the drag state reach the board', async () => {
     const { page, errors } = await openBoard();
@@ -387,7 +657,6 @@ describe('window events', () => {
 describe('tour', () => {
   it('runs from the welcome to "completed"', async () => {
     const { page, errors } = await openBoard({ storage: {} });
-    await page.getByRole('button', { name: 'Keep working offline' }).click();
     await welcome(page).waitFor();
     assert.equal(await stored(page, STATUS_KEY), 'pending');
     await snap(page, 'board-welcome');
