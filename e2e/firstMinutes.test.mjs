@@ -1,6 +1,7 @@
 // A new user's first minutes in the real app, by WebDriver key and pointer actions only: the
-// offline notice, the welcome and its demo day, a first task with a date, an ink, a completion,
-// a scribble line made a task, a theme, the data folder; then a restart on the same home.
+// welcome and its demo day, a first task with a date, an ink, a completion, a scribble line made
+// a task, a theme, the data folder; then a restart on the same home. And the first start by
+// keys alone: the welcome holds the keyboard, the offline notice comes after it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
@@ -69,6 +70,78 @@ async function captureDialogCount(driver) {
     'return document.querySelectorAll(\'[role="dialog"][aria-label="Quick capture"]\').length',
   );
 }
+
+/** Whether the focus is inside the element `css` finds. */
+function focusInside(driver, css) {
+  return driver.executeScript(
+    'return document.querySelector(arguments[0])?.contains(document.activeElement) ?? false',
+    css,
+  );
+}
+
+async function press(driver, key) {
+  await driver.actions().sendKeys(key).perform();
+}
+
+test('on a first start the welcome holds the keyboard, and the offline notice comes after it', async () => {
+  const home = makeHome();
+  try {
+    await withApp(home, async (driver) => {
+      await driver.wait(until.elementLocated(By.css('.welcome-overlay__card')), 15000);
+      // The page's router has started (it takes over scrolling last) and a few frames went by.
+      await driver.wait(
+        () => driver.executeScript("return history.scrollRestoration === 'manual'"),
+        15000,
+        'the router never started',
+      );
+      await driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));`);
+      assert.ok(
+        await driver.executeScript(
+          'return document.activeElement?.matches(".welcome-overlay__card") ?? false',
+        ),
+        'the welcome lost the focus',
+      );
+      assert.equal(
+        (await driver.findElements(By.css('.offline-notice'))).length,
+        0,
+        'the offline notice came with the welcome',
+      );
+      for (const key of [Key.TAB, Key.TAB, Key.TAB, Key.TAB, Key.TAB]) {
+        await press(driver, key);
+        assert.ok(await focusInside(driver, '.welcome-overlay'), 'Tab left the welcome');
+      }
+      await press(driver, Key.ESCAPE);
+      await driver.wait(
+        async () => (await driver.findElements(By.css('.welcome-overlay'))).length === 0,
+        5000,
+        'Escape did not skip the welcome',
+      );
+      assert.equal(
+        await driver.executeScript('return localStorage.getItem("quorvel.onboarding_v2_status")'),
+        'skipped',
+      );
+      // Now the notice, which holds the keyboard in turn; Escape dismisses it.
+      await driver.wait(until.elementLocated(By.css('.offline-notice')), 5000);
+      await driver.wait(
+        () => focusInside(driver, '.offline-notice-layer'),
+        5000,
+        'the notice did not take the focus',
+      );
+      await press(driver, Key.TAB);
+      assert.ok(await focusInside(driver, '.offline-notice-layer'), 'Tab left the notice');
+      await press(driver, Key.ESCAPE);
+      await driver.wait(
+        async () => (await driver.findElements(By.css('.offline-notice'))).length === 0,
+        5000,
+        'Escape did not dismiss the notice',
+      );
+    });
+  } finally {
+    home.remove();
+  }
+});
 
 test(
   'a new user captures, inks, completes, scribbles and picks a theme, and it all comes back',

@@ -9,6 +9,7 @@ import { builtPageDir, servePage } from './servedPage.mjs';
 import { BOARD_SHELL_ANSWERS } from './boardShellAnswers.mjs';
 
 const NOW = new Date('2026-03-04T14:00:00.000Z');
+const TASK_ID = '0b6c2f0e-5a43-4c54-9d0e-6d8f3f2b1a11';
 
 const server = servePage(builtPageDir());
 let browser;
@@ -250,6 +251,42 @@ describe('quick capture from the shortcut event', () => {
       1,
     );
     await page.keyboard.press('Escape');
+    await page.clock.runFor(300);
+    await page.getByRole('dialog', { name: 'Quick capture' }).waitFor({ state: 'detached' });
+    await page.close();
+  });
+
+  it('gives the focus back to the card that had it', async () => {
+    const { page } = await openPage({
+      shell: {
+        ...BOARD_SHELL_ANSWERS,
+        get_tasks: [
+          {
+            id: TASK_ID,
+            title: 'Water the ferns',
+            due_date: null,
+            is_completed: false,
+            completed_at: null,
+            created_at: '2026-03-01T09:00:00.000Z',
+            sort_order: 0,
+            recurrence: 'none',
+            ink: null,
+          },
+        ],
+      },
+    });
+    const card = page.locator(`[data-task-id="${TASK_ID}"]`);
+    await card.waitFor();
+    const box = await card.boundingBox();
+    await page.mouse.click(box.x + 6, box.y + 6);
+    await page.waitForFunction((id) => document.activeElement?.dataset?.taskId === id, TASK_ID);
+    await openCapture(page);
+    await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
+    // Shift+Tab from the field stays in the dialog too.
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'TEXTAREA');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction((id) => document.activeElement?.dataset?.taskId === id, TASK_ID);
     await page.clock.runFor(300);
     await page.getByRole('dialog', { name: 'Quick capture' }).waitFor({ state: 'detached' });
     await page.close();

@@ -816,6 +816,36 @@ describe('pages', () => {
     await page.close();
   });
 
+  it('the page sheet holds the keyboard and gives the focus back to the title button', async () => {
+    const { page } = await openPad({
+      pages: [
+        { id: 'inbox', title: 'Inbox', text: 'buy milk' },
+        { id: 'plan', title: 'Plan', text: 'book the venue' },
+      ],
+    });
+    const title = page.locator('.scribble__title-button');
+    await title.click();
+    const sheet = page.getByRole('dialog', { name: 'Scribble pages' });
+    await sheet.waitFor();
+    await page.waitForFunction(() =>
+      document.activeElement?.matches('.scribble__sheet-search-input'),
+    );
+    for (const key of ['Tab', 'Shift+Tab']) {
+      for (let press = 1; press <= 6; press += 1) {
+        await page.keyboard.press(key);
+        const inside = await page.evaluate(() =>
+          document.getElementById('scribble-sheet-browser')?.contains(document.activeElement),
+        );
+        assert.ok(inside, `${key} #${press} took the focus out of the sheet`);
+      }
+    }
+    await page.getByPlaceholder('Search notes...').click();
+    await page.keyboard.press('Escape');
+    await sheet.waitFor({ state: 'detached' });
+    assert.equal(await title.evaluate((el) => el === document.activeElement), true);
+    await page.close();
+  });
+
   it('renames to "Untitled" when blank, refuses to delete the last page, and searches', async () => {
     const { page } = await openPad({ pages: [{ id: 'inbox', title: 'Inbox', text: 'buy milk' }] });
     await page.getByRole('button', { name: 'Rename note' }).click();

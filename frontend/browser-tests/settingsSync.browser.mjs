@@ -84,6 +84,20 @@ describe('the settings panel while signed in', () => {
     const confirm = dialog.getByRole('button', { name: 'Yes, delete my account' });
     const field = dialog.getByLabel('Type DELETE to confirm');
     assert.equal(await dialog.locator('code').textContent(), 'DELETE');
+    // The field has the focus; Tab goes round the dialog; Escape cancels it alone.
+    await page.waitForFunction(() => document.activeElement?.matches('.delete-dialog__input'));
+    for (let press = 1; press <= 4; press += 1) {
+      await page.keyboard.press('Tab');
+      assert.ok(
+        await dialog.evaluate((el) => el.contains(document.activeElement)),
+        `Tab #${press} left the dialog`,
+      );
+    }
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('.settings').count(), 1);
+    assert.equal(await remove.evaluate((el) => el === document.activeElement), true);
+    await remove.click();
     await field.click();
     await page.keyboard.type(' delet');
     assert.equal(await confirm.isDisabled(), true);
