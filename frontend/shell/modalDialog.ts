@@ -141,8 +141,8 @@ function focusInto(entry: OpenDialog, where: Where): void {
       return;
     }
   }
-  const wanted = entry.options.initialFocus?.(root);
-  focus(canTakeFocus(wanted ?? null) && root.contains(wanted!) ? wanted! : dialogElement(root));
+  const wanted = entry.options.initialFocus?.(root) ?? null;
+  focus(canTakeFocus(wanted) && root.contains(wanted) ? wanted : dialogElement(root));
 }
 
 /** The topmost dialog still open; dialogs that went meanwhile are let go first. */
