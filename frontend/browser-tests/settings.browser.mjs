@@ -119,6 +119,24 @@ describe('the settings panel', () => {
     assert.ok(!(await row.textContent()).includes('<code>'));
   });
 
+  it('counts the changes queued while sync is disabled, without "Sync now"', async () => {
+    const { page, errors } = await openApp();
+    const composer = page.getByRole('textbox', { name: 'Add a new task' });
+    for (let index = 1; index <= 10; index += 1) {
+      await composer.click();
+      await page.keyboard.type(`Queued change ${index}`);
+      await page.keyboard.press('Enter');
+      await page.getByRole('heading', { name: `Queued change ${index}`, exact: true }).waitFor();
+    }
+    await openSettings(page);
+    const row = page.locator('.settings__row', { hasText: 'Queue status' });
+    await row.getByText('10 task updates pending').waitFor();
+    // Nothing reaches a sync service from here: the badge says so, whatever the queue holds.
+    assert.equal(await row.locator('.sync-badge').textContent(), 'Offline');
+    assert.equal(await row.getByText('All changes synced').count(), 0);
+    assert.deepEqual(errors, []);
+  });
+
   it('clears a loaded empty list at once when nobody is signed in', async () => {
     const { page } = await openApp();
     await page.waitForFunction(

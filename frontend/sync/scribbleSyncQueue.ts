@@ -6,6 +6,7 @@ import {
   serializeScribbleWorkspace,
 } from '$scribble/workspace';
 import { fetchRemoteScribble, upsertRemoteScribble } from './supabaseScribbleAdapter';
+import { announceQueueChange } from './queueChanges';
 
 export const SCRIBBLE_QUEUE_FILE = 'scribble-mutations.json';
 const QUEUE_KEY = 'mutations';
@@ -30,8 +31,13 @@ export async function readScribbleMutationQueue(): Promise<ScribbleMutation[]> {
 
 export async function writeScribbleMutationQueue(mutations: ScribbleMutation[]): Promise<void> {
   const store = await openStore(SCRIBBLE_QUEUE_FILE);
-  await store.set(QUEUE_KEY, mutations);
-  await store.save();
+  try {
+    await store.set(QUEUE_KEY, mutations);
+    await store.save();
+  } finally {
+    // Even a failed save may have changed what the store holds.
+    announceQueueChange();
+  }
 }
 
 export async function enqueueScribbleMutation(content: string, updatedAt: string): Promise<void> {

@@ -4,8 +4,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import type { ClientTask } from '$tasks/types';
 import { readTaskMutationQueue, writeTaskMutationQueue, type TaskMutation } from './taskSyncQueue';
-import { readScribbleMutationQueue, writeScribbleMutationQueue } from './scribbleSyncQueue';
-import { syncPendingTaskMutations } from '$tasks/taskService';
+import {
+  enqueueScribbleMutation,
+  readScribbleMutationQueue,
+  writeScribbleMutationQueue,
+} from './scribbleSyncQueue';
+import { syncPendingTaskMutations, taskService } from '$tasks/taskService';
 import { syncStatus } from './syncStatus';
 
 const NOT_CONFIGURED = 'Supabase environment variables are not configured';
@@ -78,6 +82,24 @@ describe('syncStatus.refresh', () => {
     expect(get(syncStatus).lastError).toBe(
       'A queued change keeps failing: code 23502 — null value',
     );
+  });
+});
+
+describe('following the queues', () => {
+  it('counts every task change and scribble entry as it is queued, with no refresh asked', async () => {
+    const counts = () => {
+      const status = get(syncStatus);
+      return [status.pendingTasks, status.pendingScribbles];
+    };
+    await vi.waitFor(() => expect(counts()).toEqual([0, 0]));
+    for (let index = 0; index < 10; index += 1) {
+      await taskService.createTask(`Change ${index}`);
+    }
+    await vi.waitFor(() => expect(counts()).toEqual([10, 0]));
+    await enqueueScribbleMutation('note', '2026-01-01T00:00:00.000Z');
+    await vi.waitFor(() => expect(counts()).toEqual([10, 1]));
+    await writeTaskMutationQueue([]);
+    await vi.waitFor(() => expect(counts()).toEqual([0, 1]));
   });
 });
 

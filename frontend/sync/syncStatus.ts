@@ -4,6 +4,7 @@ import { writable } from 'svelte/store';
 import { getPendingTaskMutations, syncPendingTaskMutations } from '$tasks/taskService';
 import { scribbleService } from '$scribble/scribbleService';
 import type { TaskMutation } from './taskSyncQueue';
+import { onQueueChange } from './queueChanges';
 
 export interface SyncStatus {
   pendingTasks: number;
@@ -26,12 +27,19 @@ function parkedError(entries: TaskMutation[]): string | null {
   return parked?.lastError ? `A queued change keeps failing: ${parked.lastError}` : null;
 }
 
+// Counts may finish out of order; one that started before the count last shown is stale.
+let countsStarted = 0;
+let countShown = 0;
+
 async function refresh(): Promise<void> {
+  const count = ++countsStarted;
   try {
     const [tasks, scribbles] = await Promise.all([
       getPendingTaskMutations(),
       scribbleService.getPendingScribbleMutations(),
     ]);
+    if (count < countShown) return;
+    countShown = count;
     // Entries of the file that are no change are kept for inspection but can never be sent.
     const pending = tasks.filter((entry) => entry.type !== 'invalid');
     const stuck = parkedError(pending);
@@ -67,6 +75,27 @@ async function syncNow(): Promise<void> {
   await refresh();
 }
 
+// A burst of queue writes asks for one more count after the running one, not one count each.
+let following: Promise<void> | null = null;
+let countAgain = false;
+
+function followQueues(): void {
+  if (following) {
+    countAgain = true;
+    return;
+  }
+  following = (async () => {
+    do {
+      countAgain = false;
+      await refresh();
+    } while (countAgain);
+    following = null;
+  })();
+}
+
 export const syncStatus = { subscribe: state.subscribe, refresh, syncNow };
 
-if (typeof window !== 'undefined') void refresh();
+if (typeof window !== 'undefined') {
+  onQueueChange(followQueues);
+  void refresh();
+}

@@ -10,6 +10,7 @@ import {
   upsertRemoteTask,
 } from './supabaseTaskAdapter';
 import { describeSyncError, isFatalMutationError, isTransientSyncError } from './syncErrors';
+import { announceQueueChange } from './queueChanges';
 
 const TAG = '[taskSyncQueue]';
 export const TASK_QUEUE_FILE = 'task-mutations.json';
@@ -90,8 +91,13 @@ export async function readTaskMutationQueue(): Promise<TaskMutation[]> {
 
 export async function writeTaskMutationQueue(mutations: TaskMutation[]): Promise<void> {
   const store = await openStore(TASK_QUEUE_FILE);
-  await store.set(QUEUE_KEY, mutations);
-  await store.save();
+  try {
+    await store.set(QUEUE_KEY, mutations);
+    await store.save();
+  } finally {
+    // Even a failed save may have changed what the store holds.
+    announceQueueChange();
+  }
 }
 
 export function clearTaskMutationQueue(): Promise<void> {

@@ -46,12 +46,24 @@ describe('syncBadgeState', () => {
     lastSyncedAt: null,
   };
   it.each([
-    [{ ...base, lastError: 'boom', isSyncing: true, pendingTasks: 2 }, false, 'offline'],
-    [{ ...base, lastError: 'boom', isSyncing: true }, true, 'error'],
-    [{ ...base, isSyncing: true, pendingTasks: 2 }, true, 'syncing'],
-    [{ ...base, pendingScribbles: 1 }, true, 'pending'],
-    [base, true, 'ok'],
-  ])('%o online %s: %s', (status, online, expected) => {
-    expect(syncBadgeState(status, online)).toBe(expected);
+    [
+      { ...base, lastError: 'boom', isSyncing: true, pendingTasks: 2 },
+      false,
+      'authenticated',
+      'offline',
+    ],
+    [{ ...base, lastError: 'boom', isSyncing: true }, true, 'authenticated', 'error'],
+    [{ ...base, isSyncing: true, pendingTasks: 2 }, true, 'authenticated', 'syncing'],
+    [{ ...base, pendingScribbles: 1 }, true, 'authenticated', 'pending'],
+    [base, true, 'authenticated', 'ok'],
+    // Without a session nothing is synced, however empty the queues are.
+    [{ ...base, pendingTasks: 10 }, true, 'disabled', 'offline'],
+    [base, true, 'disabled', 'offline'],
+    [base, true, 'signed-out', 'offline'],
+    [{ ...base, isSyncing: true }, true, 'loading', 'offline'],
+    [base, true, 'error', 'error'],
+    [base, false, 'error', 'offline'],
+  ])('%o online %s, sign-in %s: %s', (status, online, signIn, expected) => {
+    expect(syncBadgeState(status, online, signIn)).toBe(expected);
   });
 });

@@ -11,8 +11,18 @@ export const SYNC_BADGE_TEXT: Record<SyncBadgeState, string> = {
   ok: 'All changes synced',
 };
 
-export function syncBadgeState(status: SyncStatus, online: boolean): SyncBadgeState {
+/**
+ * The badge for the queues as they stand and for who is signed in (`signIn`, the sign-in
+ * status): nothing is synced without a session, whatever the queues hold.
+ */
+export function syncBadgeState(
+  status: SyncStatus,
+  online: boolean,
+  signIn: string,
+): SyncBadgeState {
   if (!online) return 'offline';
+  if (signIn === 'error') return 'error';
+  if (signIn !== 'authenticated') return 'offline';
   if (status.lastError) return 'error';
   if (status.isSyncing) return 'syncing';
   if (status.pendingTasks + status.pendingScribbles > 0) return 'pending';
