@@ -150,6 +150,8 @@ export class OnboardingTour {
   private finishInkStep(): void {
     if (!this.inkApplied || !this.filterUsed || this.inkStepDone) return;
     this.inkStepDone = true;
+    // The filter was the lesson, not a choice: the task promoted next must be in view.
+    this.deps.setInkFilter('all');
     this.deps.showToast(TOUR_TOASTS.inkLearned);
     this.setStage('scribble-demo');
   }

@@ -133,6 +133,7 @@ describe('transitions', () => {
   ])('%s finishes the ink step once', async (_name, events) => {
     const { tour, deps } = await inkStep();
     deps.showToast.mockClear();
+    deps.setInkFilter.mockClear();
     for (const [index, event] of events.entries()) {
       if (index === events.length - 1) expect(tour.stage).toBe('ink-demo');
       if (event === 'ink') tour.onInkApplied();
@@ -140,6 +141,8 @@ describe('transitions', () => {
     }
     expect(tour.stage).toBe('scribble-demo');
     expect(toasts(deps)).toEqual([TOUR_TOASTS.inkLearned]);
+    // The list shows every ink again once the lesson is learned.
+    expect(deps.setInkFilter.mock.calls).toEqual([['all']]);
     tour.onInkApplied();
     tour.onFilterChange('lagoon');
     expect(toasts(deps)).toHaveLength(1);

@@ -691,21 +691,21 @@ describe('tour', () => {
       page.locator('[data-onboarding="ink-filter"]'),
     );
     await toast(page, 'Nice \u2014 you\u2019ve learned the Ink workflow.');
+    // The lesson over, the list and the funnel show every ink again.
+    await card(page, 'Plan today in Quorvel').waitFor();
+    await card(page, 'Weekly review (repeat)').waitFor();
+    await page
+      .locator('[data-onboarding="ink-filter"]:not(.ink-palette__funnel--active)')
+      .waitFor();
 
     // Step 3: a scribble line promoted with Ctrl+Enter; back on Tasks, its card has the focus.
-    // The funnel back to all inks, so the new task will be in view.
-    await page.locator('[data-onboarding="ink-filter"]').click();
-    await card(page, 'Plan today in Quorvel').waitFor();
     await coach(page, 'Open Scribble').getByRole('button', { name: 'Open Scribble' }).click();
-    await coach(page, 'Jot a quick line').waitFor();
     await page.waitForFunction(() =>
       document.activeElement?.classList.contains('scribble__textarea'),
     );
+    // Typed before any step is seen, and nothing more: with the caret on a stored line, the
+    // selection is promotable, so the tour moves on by itself.
     await page.keyboard.type('Stretch for five minutes');
-    // Once the line is on the page, placing the caret on it makes it promotable.
-    await coach(page, 'Select what becomes a task').waitFor();
-    await page.keyboard.press('Home');
-    await page.keyboard.press('End');
     await coach(page, 'Promote to Tasks').waitFor();
     await page.keyboard.press('Control+Enter');
     await toast(page, 'Nice \u2014 Scribble can become tasks instantly.');
@@ -713,6 +713,10 @@ describe('tour', () => {
       () =>
         document.activeElement?.matches('.task-card[data-task-id]') &&
         document.activeElement.textContent.includes('Stretch for five minutes'),
+    );
+    assert.equal(
+      (await page.evaluate(() => window.__toasts)).includes('Task not visible in current view.'),
+      false,
     );
 
     // Step 4: make it yours.
