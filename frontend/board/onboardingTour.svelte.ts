@@ -41,6 +41,8 @@ export class OnboardingTour {
   inkStepDone = $state(false);
   settingsDemoStep = $state<SettingsDemoStep>('sticky');
   promotable = $state(false);
+  /** The task the composer step made: the ink step keeps its card in view. */
+  capturedTaskId = $state<string | null>(null);
 
   private readonly deps: TourDeps;
 
@@ -123,8 +125,9 @@ export class OnboardingTour {
     this.setStage('idle');
   }
 
-  onTaskCreated(): void {
+  onTaskCreated(detail?: { id?: unknown } | null): void {
     if (this.stage !== 'task-demo') return;
+    this.capturedTaskId = typeof detail?.id === 'string' && detail.id ? detail.id : null;
     this.deps.showToast(TOUR_TOASTS.taskCaptured);
     this.setStage('ink-demo');
     this.inkApplied = false;

@@ -113,7 +113,7 @@ async function inkStep() {
   context.tour.mount();
   await context.tour.startOnboardingTour();
   context.deps.showToast.mockClear();
-  context.tour.onTaskCreated();
+  context.tour.onTaskCreated({ id: 'captured' });
   return context;
 }
 
@@ -124,6 +124,8 @@ describe('transitions', () => {
     expect(toasts(deps)).toEqual([TOUR_TOASTS.taskCaptured]);
     expect(deps.setInkFilter).toHaveBeenCalledWith('all');
     expect(deps.selectTab).toHaveBeenLastCalledWith('tasks');
+    // Its card is where the ink step's bubble must not stand.
+    expect(tour.capturedTaskId).toBe('captured');
   });
 
   it.each([

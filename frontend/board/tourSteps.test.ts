@@ -12,11 +12,73 @@ const base: TourSituation = {
   signedIn: false,
   scribbleHasText: false,
   promotable: false,
+  capturedTaskId: null,
 };
 
 function at(fields: Partial<TourSituation>): TourSituation {
   return { ...base, ...fields };
 }
+
+describe('what a step keeps clear of its bubble', () => {
+  const scribbleWork = [
+    '.scribble__smart-layer-content > *',
+    '.scribble__ink-menu',
+    '.scribble__format-pill',
+  ];
+  it.each([
+    [
+      'the composer and its "#" menu',
+      at({}),
+      ['[data-onboarding="add-task-input"]', '.add-task-input__menu'],
+    ],
+    [
+      'the palette and the card just captured',
+      at({ stage: 'ink-demo', capturedTaskId: 'task "7"' }),
+      ['.ink-palette', '.task-card[data-task-id="task \\"7\\""]'],
+    ],
+    ['the palette, no card known', at({ stage: 'ink-demo' }), ['.ink-palette']],
+    [
+      'the palette for the funnel, and the card inked',
+      at({ stage: 'ink-demo', inkApplied: true, capturedTaskId: 'c' }),
+      ['.ink-palette', '.task-card[data-task-id="c"]'],
+    ],
+    [
+      'the text and its tools, not the text area around them',
+      at({ stage: 'scribble-demo', tab: 'scribble', scribbleHasText: true }),
+      scribbleWork,
+    ],
+    [
+      'the Promote button with the text',
+      at({ stage: 'scribble-demo', tab: 'scribble', scribbleHasText: true, promotable: true }),
+      ['[data-onboarding="scribble-promote"]', ...scribbleWork],
+    ],
+    [
+      'the month to pick a day in',
+      at({ stage: 'calendar-demo', tab: 'calendar' }),
+      ['[data-onboarding="tab-calendar"]', '.calendar-month__grid'],
+    ],
+    ['a title-bar button alone', at({ stage: 'settings-demo' }), null],
+    [
+      'the theme pills alone',
+      at({ stage: 'settings-demo', settingsDemoStep: 'theme', settingsOpen: true }),
+      null,
+    ],
+  ])('%s', (_name, situation, keepClear) => {
+    expect(chooseCoachStep(situation)?.keepClear).toEqual(keepClear);
+  });
+
+  it('a card selector that finds the card with quotes in its id', () => {
+    const card = document.createElement('article');
+    card.className = 'task-card';
+    card.dataset.taskId = 'task "7"';
+    document.body.append(card);
+    const [, selector] = chooseCoachStep(
+      at({ stage: 'ink-demo', capturedTaskId: 'task "7"' }),
+    )!.keepClear!;
+    expect(document.querySelector(selector)).toBe(card);
+    card.remove();
+  });
+});
 
 describe('coach step choice', () => {
   it.each([

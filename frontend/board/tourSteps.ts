@@ -46,6 +46,8 @@ export interface TourSituation {
   /** The active scribble page holds some text. */
   scribbleHasText: boolean;
   promotable: boolean;
+  /** The task the composer step created, the ink step's first place to drop on. */
+  capturedTaskId: string | null;
 }
 
 export interface CoachStepChoice {
@@ -57,9 +59,14 @@ export interface CoachStepChoice {
   body: string;
   primaryLabel: string | null;
   action: CoachAction | null;
+  /**
+   * Selectors of what the bubble must leave visible and clickable; null for the anchor alone.
+   * The user works there while the step shows: its menu, the card to drop on, the text.
+   */
+  keepClear: string[] | null;
 }
 
-type StepRow = Omit<CoachStepChoice, 'meta'>;
+type StepRow = Omit<CoachStepChoice, 'meta' | 'keepClear'>;
 
 function row(
   target: string,
@@ -70,6 +77,38 @@ function row(
   action: CoachAction | null = null,
 ): StepRow {
   return { target, placement, title, body, primaryLabel, action };
+}
+
+/** A value as it may stand between double quotes in a selector. */
+function quoted(value: string): string {
+  return value.replace(/["\\]/g, '\\$&');
+}
+
+const SCRIBBLE_TEXT = '.scribble__smart-layer-content > *';
+const SCRIBBLE_WORK = [SCRIBBLE_TEXT, '.scribble__ink-menu', '.scribble__format-pill'];
+
+/** What the user works with during a step, beside (or instead of) its anchor. */
+function keepClearFor(target: string, s: TourSituation): string[] | null {
+  switch (target) {
+    case 'add-task-input':
+      return [anchorSelector(target), '.add-task-input__menu'];
+    // The card just inked stays in sight while its ink filters the list.
+    case 'ink-dot-primary':
+    case 'ink-filter':
+      return [
+        '.ink-palette',
+        ...(s.capturedTaskId ? [`.task-card[data-task-id="${quoted(s.capturedTaskId)}"]`] : []),
+      ];
+    // The text area fills the view: what must stay clear is the text and the tools on it.
+    case 'scribble-editor':
+      return SCRIBBLE_WORK;
+    case 'scribble-promote':
+      return [anchorSelector(target), ...SCRIBBLE_WORK];
+    case 'tab-calendar':
+      return [anchorSelector(target), '.calendar-month__grid'];
+    default:
+      return null;
+  }
 }
 
 function stepRow(s: TourSituation): StepRow | null {
@@ -229,7 +268,9 @@ export function stepMeta(stage: OnboardingStage): string {
 export function chooseCoachStep(s: TourSituation): CoachStepChoice | null {
   if (s.welcomeOpen || s.stage === 'idle') return null;
   const chosen = stepRow(s);
-  return chosen ? { ...chosen, meta: stepMeta(s.stage) } : null;
+  return chosen
+    ? { ...chosen, meta: stepMeta(s.stage), keepClear: keepClearFor(chosen.target, s) }
+    : null;
 }
 
 export function anchorSelector(target: string): string {

@@ -802,6 +802,141 @@ describe('tour', () => {
   });
 });
 
+/** The box of the coach bubble titled `title` once it holds still (it follows the page). */
+async function settledCoach(page, title) {
+  const bubble = coach(page, title);
+  await bubble.waitFor();
+  let before = null;
+  for (;;) {
+    const box = await bubble.boundingBox();
+    if (before && box && JSON.stringify(box) === JSON.stringify(before)) return box;
+    before = box;
+    await page.waitForTimeout(150);
+  }
+}
+
+/**
+ * Each of `targets` (selectors; the first match counts) is whole inside the window, apart from
+ * the bubble, and its middle takes the pointer: nothing lies over it. A target given as
+ * [selector, hit] is drawn under a transparent element inside `hit` that takes the pointer.
+ */
+async function assertClearOf(page, title, targets) {
+  const bubble = await settledCoach(page, title);
+  const { width, height } = page.viewportSize();
+  for (const target of targets) {
+    const [selector, hitSelector] = Array.isArray(target) ? target : [target, target];
+    const box = await page.locator(selector).first().boundingBox();
+    assert.ok(box, `${title}: ${selector} is not shown`);
+    const where = `${title} at ${width}x${height}: ${selector} ${JSON.stringify(box)}`;
+    assert.ok(
+      box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+      `${where} is not in view`,
+    );
+    const apart =
+      bubble.x + bubble.width <= box.x ||
+      box.x + box.width <= bubble.x ||
+      bubble.y + bubble.height <= box.y ||
+      box.y + box.height <= bubble.y;
+    assert.ok(apart, `${where} lies under the bubble ${JSON.stringify(bubble)}`);
+    const hit = await page.evaluate(
+      ({ selector, x, y }) => document.elementFromPoint(x, y)?.closest(selector) !== null,
+      { selector: hitSelector, x: box.x + box.width / 2, y: box.y + box.height / 2 },
+    );
+    assert.ok(hit, `${where} is covered`);
+  }
+}
+
+/** Clicks the middle of the first match of `selector` with the mouse, as a user aims. */
+async function clickMiddle(page, selector) {
+  const { x, y } = await centre(page.locator(selector).first());
+  await page.mouse.click(x, y);
+}
+
+describe('coach marks leave what they point at clear', () => {
+  for (const [width, height] of [
+    [400, 600],
+    [400, 530],
+    [520, 680],
+    [700, 900],
+  ]) {
+    it(`at ${width} by ${height}`, async () => {
+      const { page, errors } = await openBoard({
+        storage: { [SNOOZE_KEY]: ANSWERED[SNOOZE_KEY] },
+      });
+      await page.setViewportSize({ width, height });
+      await page.getByRole('button', { name: 'Start with demo day' }).click();
+      await coach(page, 'Capture your first task').waitFor();
+      await page.waitForFunction(() => document.activeElement?.matches('.add-task-input__field'));
+
+      // The "#" menu opens over the list, under where the bubble first stood.
+      await page.keyboard.type('Go for a walk at 7pm #');
+      await page.locator('.add-task-input__menu').waitFor();
+      await assertClearOf(page, 'Capture your first task', [
+        '[data-onboarding="add-task-input"]',
+        '.add-task-input__menu',
+      ]);
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Enter');
+
+      // The new card is where the first ink goes.
+      const newId = await card(page, 'Go for a walk at').getAttribute('data-task-id');
+      const newCard = `.task-card[data-task-id="${newId}"]`;
+      await assertClearOf(page, 'Drag Ink onto a task', [
+        '[data-onboarding="ink-dot-primary"]',
+        newCard,
+      ]);
+      await pointerDrag(
+        page,
+        page.locator('[data-onboarding="ink-dot-primary"]'),
+        page.locator(newCard),
+      );
+      await assertClearOf(page, 'Filter with the funnel', [
+        '[data-onboarding="ink-filter"]',
+        '[data-ink-id="ember"]',
+      ]);
+      await pointerDrag(
+        page,
+        page.locator('[data-ink-id="ember"]'),
+        page.locator('[data-onboarding="ink-filter"]'),
+      );
+
+      await clickMiddle(page, '.coach__primary');
+      await page.waitForFunction(() =>
+        document.activeElement?.classList.contains('scribble__textarea'),
+      );
+      await page.keyboard.type('Stretch for five minutes');
+      // The button is pressed by the pointer: nothing may lie over it.
+      await assertClearOf(page, 'Promote to Tasks', [
+        '[data-onboarding="scribble-promote"]',
+        // The text shows through the text area that takes the pointer over it.
+        ['.scribble__smart-layer-content > *', '.scribble__text-wrapper'],
+      ]);
+      await clickMiddle(page, '[data-onboarding="scribble-promote"]');
+      await toast(page, 'Nice \u2014 Scribble can become tasks instantly.');
+
+      await coach(page, 'Pin Quorvel (sticky mode)').getByRole('button', { name: 'Next' }).click();
+      await coach(page, 'Optional: Sign in for sync')
+        .getByRole('button', { name: 'Sign in' })
+        .click();
+      await coach(page, 'Open Settings').getByRole('button', { name: 'Open Settings' }).click();
+      await assertClearOf(page, 'Pick a theme', ['[data-onboarding="settings-theme"]']);
+      await clickMiddle(page, 'label.radio-pill:has(input[value="paper"])');
+      await page.waitForFunction(() => document.documentElement.dataset.theme === 'paper');
+      await coach(page, 'Pick a theme').getByRole('button', { name: 'Next' }).click();
+
+      await assertClearOf(page, 'Plan by date', [
+        '[data-onboarding="tab-calendar"]',
+        '.calendar-month__grid',
+      ]);
+      await clickMiddle(page, '.calendar-month__grid button');
+      await toast(page, 'Nice \u2014 you\u2019ve learned the planning loop.');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
 describe('fit in small windows', () => {
   it('the welcome card shows whole at the note size, 400 by 530', async () => {
     const { page } = await openBoard({ storage: { [SNOOZE_KEY]: ANSWERED[SNOOZE_KEY] } });

@@ -143,6 +143,74 @@ describe('CoachMark anchor search', () => {
   });
 });
 
+describe('CoachMark following the page', () => {
+  function boxed<T extends HTMLElement>(
+    element: T,
+    box: { left: number; top: number; width: number; height: number },
+  ) {
+    element.getBoundingClientRect = () =>
+      ({ ...box, right: box.left + box.width, bottom: box.top + box.height }) as DOMRect;
+    return element;
+  }
+
+  beforeEach(() => {
+    // jsdom lays nothing out: the bubble gets a size of its own.
+    const measure = HTMLElement.prototype.getBoundingClientRect;
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      if (this.classList.contains('coach')) {
+        return { left: 0, top: 0, right: 200, bottom: 100, width: 200, height: 100 } as DOMRect;
+      }
+      return measure.call(this);
+    });
+  });
+
+  it('moves off a menu that opens under it, and drops the arrow so far away', async () => {
+    // As wide as the window, like the composer: no room beside it.
+    addAnchor('target', { left: 12, top: 640, width: 1000, height: 40 });
+    render(CoachMark, {
+      props: {
+        open: true,
+        anchor: SELECTOR,
+        placement: 'top',
+        keepClear: [SELECTOR, '.menu'],
+        title: 'Capture',
+        body: '',
+      },
+    });
+    const bubble = screen.getByRole('dialog', { name: 'Capture' });
+    const arrow = bubble.querySelector('.coach__arrow')!;
+    await vi.waitFor(() => expect(bubble.style.top).toBe('524px'));
+    expect(arrow.classList.contains('coach__arrow--hidden')).toBe(false);
+
+    const menu = boxed(document.createElement('div'), {
+      left: 12,
+      top: 510,
+      width: 1000,
+      height: 120,
+    });
+    menu.className = 'menu';
+    document.body.append(menu);
+    await vi.waitFor(() => expect(bubble.style.top).toBe('394px'));
+    expect(arrow.classList.contains('coach__arrow--hidden')).toBe(true);
+
+    menu.remove();
+    await vi.waitFor(() => expect(bubble.style.top).toBe('524px'));
+  });
+
+  it('follows an anchor drawn anew in another place', async () => {
+    const first = addAnchor('target', { left: 100, top: 50, width: 40, height: 20 });
+    render(CoachMark, { props: { open: true, anchor: SELECTOR, title: 'Hello', body: '' } });
+    const bubble = screen.getByRole('dialog', { name: 'Hello' });
+    await vi.waitFor(() => expect(bubble.style.top).toBe('86px'));
+    first.remove();
+    const second = addAnchor('target', { left: 100, top: 300, width: 40, height: 20 });
+    await vi.waitFor(() => expect(bubble.style.top).toBe('336px'));
+    expect(highlightedElements()).toEqual([second]);
+  });
+});
+
 describe('CoachMark bubble', () => {
   it('shows meta, title, body and its buttons, secondary first', async () => {
     const onPrimary = vi.fn();

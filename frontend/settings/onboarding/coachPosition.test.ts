@@ -54,10 +54,11 @@ describe('positionCoachMark', () => {
       want: { left: 96, top: 220, arrowY: 50 },
     },
     {
-      name: 'preferred right without room: flipped left, then held inside the window',
+      // Held inside the window on the left it would cover the anchor: above it instead.
+      name: 'preferred right, no room on either side: above the anchor',
       anchor: rect(100, 250, 250, 40),
       placement: 'right',
-      want: { left: 12, top: 220, arrowY: 50 },
+      want: { left: 125, top: 134, arrowX: 100, arrowY: 94, arrowShown: true },
     },
     {
       name: 'an anchor at the left edge: bubble 12 px in, arrow under the anchor centre',
@@ -78,14 +79,63 @@ describe('positionCoachMark', () => {
       want: { left: 188, arrowX: 186 },
     },
     {
-      name: 'the flipped side is not tested again: held inside the window',
+      name: 'an anchor taller than the window: covered as little as can be, without an arrow',
       anchor: rect(150, 40, 100, 520),
       placement: 'bottom',
-      want: { top: 12, arrowY: 94 },
+      want: { left: 12, top: 250, arrowShown: false },
     },
   ])('$name', ({ anchor, placement, want }) => {
     const got = positionCoachMark(anchor, BUBBLE, placement, W, H);
     expect(got).toMatchObject({ maxWidth: 320, ...want });
+  });
+
+  // A bubble as wide as a 400 px window allows, beside what a step must keep visible.
+  const WIDE = { width: 320, height: 135 };
+  it.each([
+    {
+      name: 'the composer’s open "#" menu: above the menu, the arrow hidden so far away',
+      anchor: rect(12, 475, 376, 44),
+      keepClear: [rect(12, 475, 376, 44), rect(200, 340, 188, 130)],
+      placement: 'top',
+      height: 530,
+      want: { left: 40, top: 189, arrowShown: false },
+    },
+    {
+      name: 'the first ink with the palette and the new card: above the card',
+      anchor: rect(120, 440, 30, 30),
+      keepClear: [rect(110, 432, 180, 46), rect(12, 270, 376, 76)],
+      placement: 'top',
+      height: 530,
+      want: { left: 12, top: 119, arrowShown: false },
+    },
+    {
+      name: 'the theme pills 400 px wide, no room at the sides: just above them',
+      anchor: rect(28, 440, 344, 110),
+      keepClear: [rect(28, 440, 344, 110)],
+      placement: 'left',
+      height: 600,
+      want: { left: 40, top: 289, arrowX: 160, arrowY: 129, arrowShown: true },
+    },
+    {
+      name: 'a text area filling the view: only its text stays clear',
+      anchor: rect(0, 90, 400, 510),
+      keepClear: [rect(16, 100, 300, 24)],
+      placement: 'top',
+      height: 600,
+      want: { left: 40, top: 453, arrowShown: false },
+    },
+  ])('$name', ({ anchor, keepClear, placement, height, want }) => {
+    const got = positionCoachMark(anchor, WIDE, placement, W, height, keepClear);
+    expect(got).toMatchObject(want);
+    const bubble = rect(got.left, got.top, WIDE.width, WIDE.height);
+    for (const clear of keepClear) {
+      const apart =
+        bubble.right <= clear.left ||
+        clear.right <= bubble.left ||
+        bubble.bottom <= clear.top ||
+        clear.bottom <= bubble.top;
+      expect(apart).toBe(true);
+    }
   });
 
   it.each([
