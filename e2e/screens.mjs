@@ -1,7 +1,8 @@
 // Screenshots of every view of the real window, for looking at by eye (run by hand, not a test):
 //   xvfb-run -a dbus-run-session -- node e2e/screens.mjs [out-folder]
 // QUORVEL_SCREENS_SIZES (e.g. "400x600,400x530") and QUORVEL_SCREENS_THEMES (e.g. "light,dark")
-// narrow the run. Data is typed in or made through the page's task store, as a user's would be.
+// narrow the run; QUORVEL_SCREENS_TOUR=0 leaves out the tour, walked at every size and theme.
+// Data is typed in or made through the page's task store, as a user's would be.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,6 +19,7 @@ const EXTRA_THEMES = (process.env.QUORVEL_SCREENS_EXTRA ?? 'fog,midnight,paper,s
   .split(',')
   .filter(Boolean);
 
+const TOUR = process.env.QUORVEL_SCREENS_TOUR !== '0';
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 mkdirSync(OUT, { recursive: true });
 
@@ -370,32 +372,137 @@ async function overlays(driver, prefix) {
     await escape(driver);
   }
 
-  // The tour from the settings panel: its first coach mark.
-  await clickCss(driver, '[aria-label="Open settings"]');
-  const restart = await driver.findElements(
-    By.xpath(
-      '//button[contains(normalize-space(.), "tour") or contains(normalize-space(.), "Tour")]',
-    ),
-  );
-  if (restart.length) {
-    await driver.executeScript('arguments[0].scrollIntoView({block: "center"})', restart[0]);
-    await restart[0].click();
-    await pause(900);
-    await shot(driver, `${prefix}-tour`);
-    const start = await driver.findElements(byText('button', 'Start with demo day'));
-    if (start.length) {
-      await start[0].click();
-      await pause(2500);
-      await shot(driver, `${prefix}-tour-coach`);
-    }
-    const skip = await driver.findElements(byText('button', 'Skip tour'));
-    if (skip.length) await skip[0].click().catch(() => {});
-    const skip2 = await driver.findElements(byText('button', 'Skip for now'));
-    if (skip2.length) await skip2[0].click().catch(() => {});
-    await pause(400);
-  }
   const close = await driver.findElements(By.css('.settings__close'));
   if (close.length) await close[0].click().catch(() => {});
+  await pause(300);
+}
+
+/** The centre of an element in the window, in whole pixels. */
+async function pointAt(driver, element) {
+  const [x, y] = await driver.executeScript(
+    `const box = arguments[0].getBoundingClientRect();
+     return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`,
+    element,
+  );
+  return { x, y };
+}
+
+/** A press, a few moves past the drag distance and a release, with the places taken before. */
+async function pointerDrag(driver, fromCss, toCss) {
+  const start = await pointAt(driver, await driver.findElement(By.css(fromCss)));
+  const end = await pointAt(driver, await driver.findElement(By.css(toCss)));
+  const at = (point, dx = 0, dy = 0) => ({ origin: 'viewport', x: point.x + dx, y: point.y + dy });
+  await driver
+    .actions({ async: true })
+    .move(at(start))
+    .press()
+    .move({ ...at(start, 4, 4), duration: 50 })
+    .move({ ...at(start, 10, 10), duration: 50 })
+    .move({ ...at(end), duration: 200 })
+    .move({ ...at(end, 2, 1), duration: 50 })
+    .release()
+    .perform();
+}
+
+/** Waits for the coach step titled `title` and lets its bubble settle beside what it shows. */
+async function coachStep(driver, title) {
+  await driver.wait(
+    until.elementLocated(By.css(`.coach[role="dialog"][aria-label=${JSON.stringify(title)}]`)),
+    10000,
+    `no coach step "${title}"`,
+  );
+  await pause(500);
+}
+
+async function coachButton(driver, label) {
+  await driver
+    .findElement(
+      By.xpath(
+        `//div[contains(@class,"coach")]//button[normalize-space(.)=${JSON.stringify(label)}]`,
+      ),
+    )
+    .click();
+}
+
+let tourRuns = 0;
+
+/** The whole tour from the settings panel's "Open tour", by keys and pointer, step by step. */
+async function tourViews(driver, prefix) {
+  await clickCss(driver, '[aria-label="Open settings"]');
+  const restart = await driver.wait(until.elementLocated(byText('button', 'Open tour')), 5000);
+  await driver.executeScript('arguments[0].scrollIntoView({block: "center"})', restart);
+  await restart.click();
+  await pause(900);
+  await shot(driver, `${prefix}-tour-welcome`);
+  const start = await driver.findElements(
+    By.xpath(
+      '//button[normalize-space(.)="Start with demo day" or normalize-space(.)="Start quick tour"]',
+    ),
+  );
+  await start[0].click();
+
+  await coachStep(driver, 'Capture your first task');
+  await shot(driver, `${prefix}-tour-1-capture`);
+  // A title of its own each time round, so the card to ink is this tour's.
+  tourRuns += 1;
+  // The time phrase starts at its digit: the "at" before it stays in the title.
+  const walk = `Walk number ${'abcdefghijklmnop'[tourRuns]} at`;
+  await driver.actions().sendKeys(`${walk} 7pm #`).perform();
+  await driver.wait(until.elementLocated(By.css('.add-task-input__menu')), 5000);
+  await pause(400);
+  await shot(driver, `${prefix}-tour-1-ink-menu`);
+  await driver.actions().sendKeys(Key.ESCAPE, Key.BACK_SPACE, Key.ENTER).perform();
+
+  await coachStep(driver, 'Drag Ink onto a task');
+  await shot(driver, `${prefix}-tour-2-ink`);
+  const walkCard = await driver.findElement(
+    By.xpath(
+      `//article[contains(@class,"task-card")][.//h3[normalize-space(.)=${JSON.stringify(walk)}]]`,
+    ),
+  );
+  const walkId = await walkCard.getAttribute('data-task-id');
+  await pointerDrag(driver, '[data-onboarding="ink-dot-primary"]', `[data-task-id="${walkId}"]`);
+  await coachStep(driver, 'Filter with the funnel');
+  await shot(driver, `${prefix}-tour-2-filter`);
+  await pointerDrag(driver, '[data-ink-id="ember"]', '[data-onboarding="ink-filter"]');
+
+  await coachStep(driver, 'Open Scribble');
+  await shot(driver, `${prefix}-tour-3-open-scribble`);
+  await coachButton(driver, 'Open Scribble');
+  await driver.wait(
+    () =>
+      driver.executeScript(
+        "return document.activeElement?.classList.contains('scribble__textarea')",
+      ),
+    5000,
+  );
+  // A page written before holds text: the line goes after it.
+  await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
+  const written = await driver.executeScript("return document.activeElement.value !== ''");
+  if (written) await driver.actions().sendKeys(Key.ENTER).perform();
+  await driver.actions().sendKeys('Stretch for five minutes').perform();
+  await coachStep(driver, 'Promote to Tasks');
+  await shot(driver, `${prefix}-tour-3-promote`);
+  await clickCss(driver, '[data-onboarding="scribble-promote"]');
+
+  await coachStep(driver, 'Pin Quorvel (sticky mode)');
+  await shot(driver, `${prefix}-tour-4-sticky`);
+  await coachButton(driver, 'Next');
+  await coachStep(driver, 'Optional: Sign in for sync');
+  await shot(driver, `${prefix}-tour-4-auth`);
+  await coachButton(driver, 'Sign in');
+  await coachStep(driver, 'Open Settings');
+  await shot(driver, `${prefix}-tour-4-settings`);
+  await coachButton(driver, 'Open Settings');
+  await coachStep(driver, 'Pick a theme');
+  await shot(driver, `${prefix}-tour-4-theme`);
+  await coachButton(driver, 'Next');
+
+  await coachStep(driver, 'Plan by date');
+  await shot(driver, `${prefix}-tour-5-calendar`);
+  await clickCss(driver, '.calendar-month__grid button');
+  await pause(400);
+  await clickCss(driver, '[data-nav-tab="tasks"]');
   await pause(300);
 }
 
@@ -428,6 +535,7 @@ try {
       await scribbleViews(driver, prefix, full);
       await settingsViews(driver, prefix);
       if (full) await overlays(driver, prefix);
+      if (TOUR) await tourViews(driver, prefix);
     }
   }
   await setSize(driver, SIZES[0]);

@@ -20,11 +20,7 @@ function at(fields: Partial<TourSituation>): TourSituation {
 }
 
 describe('what a step keeps clear of its bubble', () => {
-  const scribbleWork = [
-    '.scribble__smart-layer-content > *',
-    '.scribble__ink-menu',
-    '.scribble__format-pill',
-  ];
+  const scribbleWork = ['.scribble__coach-focus', '.scribble__ink-menu', '.scribble__format-pill'];
   it.each([
     [
       'the composer and its "#" menu',
@@ -43,12 +39,12 @@ describe('what a step keeps clear of its bubble', () => {
       ['.ink-palette', '.task-card[data-task-id="c"]'],
     ],
     [
-      'the text and its tools, not the text area around them',
+      'the line worked on and its tools, not the text area around them',
       at({ stage: 'scribble-demo', tab: 'scribble', scribbleHasText: true }),
       scribbleWork,
     ],
     [
-      'the Promote button with the text',
+      'the Promote button with the line',
       at({ stage: 'scribble-demo', tab: 'scribble', scribbleHasText: true, promotable: true }),
       ['[data-onboarding="scribble-promote"]', ...scribbleWork],
     ],
@@ -58,6 +54,11 @@ describe('what a step keeps clear of its bubble', () => {
       ['[data-onboarding="tab-calendar"]', '.calendar-month__grid'],
     ],
     ['a title-bar button alone', at({ stage: 'settings-demo' }), null],
+    [
+      'the settings button, and the sign-in dialog or account menu the step before opened',
+      at({ stage: 'settings-demo', settingsDemoStep: 'settings' }),
+      ['[data-onboarding="settings"]', '.sign-in-modal__body', '.account-menu'],
+    ],
     [
       'the theme pills alone',
       at({ stage: 'settings-demo', settingsDemoStep: 'theme', settingsOpen: true }),

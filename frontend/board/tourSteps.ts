@@ -84,8 +84,8 @@ function quoted(value: string): string {
   return value.replace(/["\\]/g, '\\$&');
 }
 
-const SCRIBBLE_TEXT = '.scribble__smart-layer-content > *';
-const SCRIBBLE_WORK = [SCRIBBLE_TEXT, '.scribble__ink-menu', '.scribble__format-pill'];
+/** The lines the user selects or writes on, as the editor marks them during the tour. */
+const SCRIBBLE_WORK = ['.scribble__coach-focus', '.scribble__ink-menu', '.scribble__format-pill'];
 
 /** What the user works with during a step, beside (or instead of) its anchor. */
 function keepClearFor(target: string, s: TourSituation): string[] | null {
@@ -99,13 +99,16 @@ function keepClearFor(target: string, s: TourSituation): string[] | null {
         '.ink-palette',
         ...(s.capturedTaskId ? [`.task-card[data-task-id="${quoted(s.capturedTaskId)}"]`] : []),
       ];
-    // The text area fills the view: what must stay clear is the text and the tools on it.
+    // The text area fills the view: what must stay clear is the line worked on and its tools.
     case 'scribble-editor':
       return SCRIBBLE_WORK;
     case 'scribble-promote':
       return [anchorSelector(target), ...SCRIBBLE_WORK];
     case 'tab-calendar':
       return [anchorSelector(target), '.calendar-month__grid'];
+    // The account step before it opened the sign-in dialog or the account menu: still usable.
+    case 'settings':
+      return [anchorSelector(target), '.sign-in-modal__body', '.account-menu'];
     default:
       return null;
   }

@@ -860,8 +860,15 @@ describe('coach marks leave what they point at clear', () => {
     [700, 900],
   ]) {
     it(`at ${width} by ${height}`, async () => {
+      // Errands due earlier today fill the list: the card captured later lands below the fold.
+      const errands = Array.from({ length: 6 }, (_, index) =>
+        task(`errand-${index}`, `Earlier errand ${index + 1}`, {
+          dueDate: '2026-03-04T08:00:00.000Z',
+        }),
+      );
       const { page, errors } = await openBoard({
         storage: { [SNOOZE_KEY]: ANSWERED[SNOOZE_KEY] },
+        tasks: errands,
       });
       await page.setViewportSize({ width, height });
       await page.getByRole('button', { name: 'Start with demo day' }).click();
@@ -905,12 +912,17 @@ describe('coach marks leave what they point at clear', () => {
       await page.waitForFunction(() =>
         document.activeElement?.classList.contains('scribble__textarea'),
       );
+      // A page long enough to fill the editor: the line typed last is at its foot.
+      for (let line = 1; line <= 14; line += 1) {
+        await page.keyboard.type(`Note line ${line}`);
+        await page.keyboard.press('Enter');
+      }
       await page.keyboard.type('Stretch for five minutes');
       // The button is pressed by the pointer: nothing may lie over it.
       await assertClearOf(page, 'Promote to Tasks', [
         '[data-onboarding="scribble-promote"]',
-        // The text shows through the text area that takes the pointer over it.
-        ['.scribble__smart-layer-content > *', '.scribble__text-wrapper'],
+        // The line typed, marked under the text area that takes the pointer over it.
+        ['.scribble__coach-focus', '.scribble__text-wrapper'],
       ]);
       await clickMiddle(page, '[data-onboarding="scribble-promote"]');
       await toast(page, 'Nice \u2014 Scribble can become tasks instantly.');
