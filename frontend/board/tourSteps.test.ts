@@ -55,9 +55,13 @@ describe('what a step keeps clear of its bubble', () => {
     ],
     ['a title-bar button alone', at({ stage: 'settings-demo' }), null],
     [
-      'the settings button, and the sign-in dialog or account menu the step before opened',
+      'the settings button, and the controls of the sign-in dialog or account menu opened before',
       at({ stage: 'settings-demo', settingsDemoStep: 'settings' }),
-      ['[data-onboarding="settings"]', '.sign-in-modal__body', '.account-menu'],
+      [
+        '[data-onboarding="settings"]',
+        '.sign-in-modal__body :is(input, button, a)',
+        '.account-menu',
+      ],
     ],
     [
       'the theme pills alone',

@@ -106,9 +106,14 @@ function keepClearFor(target: string, s: TourSituation): string[] | null {
       return [anchorSelector(target), ...SCRIBBLE_WORK];
     case 'tab-calendar':
       return [anchorSelector(target), '.calendar-month__grid'];
-    // The account step before it opened the sign-in dialog or the account menu: still usable.
+    // The account step before it opened the sign-in dialog or the account menu: their
+    // controls stay usable (the bubble may lie over the dialog's heading).
     case 'settings':
-      return [anchorSelector(target), '.sign-in-modal__body', '.account-menu'];
+      return [
+        anchorSelector(target),
+        '.sign-in-modal__body :is(input, button, a)',
+        '.account-menu',
+      ];
     default:
       return null;
   }
