@@ -7,6 +7,7 @@ import {
   type QuickCapturePanels,
   type SubmitQuickCapture,
 } from '$scribble/quickCapture';
+import type { TryInvokeCommand } from '$shell/nativeCommands';
 
 export const QUICK_CAPTURE_EVENT = 'quick-capture-triggered';
 export const PULSE_MS = 220;
@@ -14,6 +15,7 @@ export const PEEK_FLASH_MS = 2400;
 export const PEEK_HIDE_DELAY_MS = 120;
 export const EMPTY_CAPTURE_MESSAGE = 'Type something before capturing.';
 
+/** What the host reads of the native answer. */
 interface ShortcutInfo {
   enabled?: boolean;
   display_label?: string;
@@ -24,7 +26,7 @@ export interface QuickCaptureHostDeps {
   logMetricEvent: (kind: string, metadata?: Record<string, unknown>) => unknown;
   showToast: (message: string) => void;
   isShellRuntime: () => boolean;
-  tryInvokeCommand: <T>(command: string, args?: Record<string, unknown>) => Promise<T | null>;
+  tryInvokeCommand: TryInvokeCommand;
   listenToShellEvent: (event: string, handler: () => void) => Promise<(() => void) | null>;
   /** Whether the board shows its Scribble tab now. */
   isScribbleTabActive: () => boolean;
@@ -120,7 +122,7 @@ export class QuickCaptureHost {
 
   async loadQuickCaptureShortcutInfo(): Promise<void> {
     if (!this.deps.isShellRuntime()) return;
-    const info = await this.deps.tryInvokeCommand<ShortcutInfo>('get_quick_capture_shortcut_info');
+    const info = await this.deps.tryInvokeCommand('get_quick_capture_shortcut_info');
     this.takeShortcutInfo(info);
   }
 
@@ -132,10 +134,9 @@ export class QuickCaptureHost {
     if (this.toggleBusy) return;
     this.toggleBusy = true;
     try {
-      const info = await this.deps.tryInvokeCommand<ShortcutInfo>(
-        'set_quick_capture_enabled_command',
-        { enabled },
-      );
+      const info = await this.deps.tryInvokeCommand('set_quick_capture_enabled_command', {
+        enabled,
+      });
       this.takeShortcutInfo(info);
     } catch (error) {
       console.error('Failed to update quick capture preference:', error);

@@ -69,7 +69,7 @@ export function attachDemoEntryPoints(board: DemoBoard): () => void {
       showToast('Recording…');
       await invokeCommand('start_demo_recording_command', { label: 'hero' });
       await hero();
-      const path = await invokeCommand<string>('stop_demo_recording_command');
+      const path = await invokeCommand('stop_demo_recording_command');
       showToast(`Saved demo to ${path}`);
     } catch (error) {
       console.warn('Failed to record demo:', error);

@@ -1,15 +1,12 @@
 // Usage metrics: recorded in the local database through the native side, never sent anywhere.
 import { isShellRuntime, tryInvokeCommand } from '$shell/shellBridge';
+import type { CommandArgs, MetricSummaryRow } from '$shell/nativeCommands';
 
 export const TELEMETRY_EVENT = 'quorvel_telemetry';
 
 export type MetricMetadata = Record<string, unknown>;
 
-export interface MetricSummaryRow {
-  kind: string;
-  total: number;
-  last_7d: number;
-}
+export type { MetricSummaryRow } from '$shell/nativeCommands';
 
 export interface TelemetryDetail {
   event: string;
@@ -24,7 +21,7 @@ export async function logMetricEvent(
 ): Promise<void> {
   if (!isShellRuntime()) return;
   if (typeof kind !== 'string' || kind.trim() === '') return;
-  const args: Record<string, unknown> = { kind };
+  const args: CommandArgs<'log_metric_event_command'> = { kind };
   if (metadata !== undefined && metadata !== null) args.metadata = metadata;
   await tryInvokeCommand('log_metric_event_command', args);
 }
@@ -32,7 +29,7 @@ export async function logMetricEvent(
 /** The per-kind counts, or an empty list outside the shell or on any failure. */
 export async function fetchMetricSummary(): Promise<MetricSummaryRow[]> {
   if (!isShellRuntime()) return [];
-  const rows = await tryInvokeCommand<unknown>('get_metrics_summary_command');
+  const rows = await tryInvokeCommand('get_metrics_summary_command');
   return Array.isArray(rows) ? (rows as MetricSummaryRow[]) : [];
 }
 

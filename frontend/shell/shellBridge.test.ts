@@ -1,7 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from './testing/fakeShell';
+import type { CommandName } from './nativeCommands';
 
 type Bridge = typeof import('./shellBridge');
+
+/** Any name, for the bridge's own behaviour whatever the command map holds. */
+const anyCommand = (name: string) => name as CommandName;
 
 let bridge: Bridge;
 let shell: FakeShell | null = null;
@@ -92,7 +96,7 @@ describe('inside the shell', () => {
   it('turns a failed soft call into null with a warning naming the command', async () => {
     shell = installFakeShell();
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    await expect(bridge.tryInvokeCommand('nope_command')).resolves.toBeNull();
+    await expect(bridge.tryInvokeCommand(anyCommand('nope_command'))).resolves.toBeNull();
     expect(warn).toHaveBeenCalledWith(
       '[shellBridge] Failed invoke "nope_command"',
       'Command nope_command not found',
@@ -105,7 +109,9 @@ describe('inside the shell', () => {
       .spyOn(shell.internals, 'invoke')
       .mockRejectedValue(new ReferenceError('Cannot access Uninitialized binding'));
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    await expect(bridge.tryInvokeCommand('log_metric_event_command')).resolves.toBeNull();
+    await expect(
+      bridge.tryInvokeCommand(anyCommand('log_metric_event_command')),
+    ).resolves.toBeNull();
     expect(warn.mock.calls[0][0]).toMatch(
       /^\[shellBridge\] Deferred invoke "log_metric_event_command"/,
     );
@@ -157,7 +163,10 @@ describe('guest module loading', () => {
     (window as unknown as Record<string, unknown>).__QUORVEL_IPC__ = {};
     const invoke = vi.fn(async (cmd: string) => cmd);
     const load = vi.spyOn(bridge.guestModuleLoaders, 'core').mockResolvedValue({ invoke } as never);
-    await Promise.all([bridge.invokeCommand('a'), bridge.invokeCommand('b')]);
+    await Promise.all([
+      bridge.invokeCommand(anyCommand('a')),
+      bridge.invokeCommand(anyCommand('b')),
+    ]);
     expect(load).toHaveBeenCalledTimes(1);
     expect(invoke).toHaveBeenCalledTimes(2);
   });
@@ -230,12 +239,12 @@ describe('isRuntimeNotReadyError', () => {
 describe('resetBridgeForTests', () => {
   it('lets the next call find a newly installed shell', async () => {
     const first = installFakeShell({ ping: () => 'first' });
-    await expect(bridge.invokeCommand('ping')).resolves.toBe('first');
+    await expect(bridge.invokeCommand(anyCommand('ping'))).resolves.toBe('first');
     first.uninstall();
     shell = installFakeShell({ ping: () => 'second' });
-    await expect(bridge.invokeCommand('ping')).resolves.toBe('first');
+    await expect(bridge.invokeCommand(anyCommand('ping'))).resolves.toBe('first');
     bridge.resetBridgeForTests();
-    await expect(bridge.invokeCommand('ping')).resolves.toBe('second');
+    await expect(bridge.invokeCommand(anyCommand('ping'))).resolves.toBe('second');
     expect(first.callsOf('ping')).toHaveLength(2);
     expect(shell.callsOf('ping')).toHaveLength(1);
   });

@@ -3,6 +3,7 @@
 import type { AppWindow } from './runtime/window';
 import type { ShellEvent, UnlistenFn } from './runtime/event';
 import type { NotificationPermission } from './runtime/plugins/notification';
+import type { CommandAnswer, CommandArgList, CommandName } from './nativeCommands';
 import {
   RuntimeNotReadyError,
   SHELL_NAME,
@@ -162,7 +163,12 @@ function bridgeFunction<K extends keyof BridgeFunctions>(
   };
 }
 
-const resolveInvoke = bridgeFunction('invoke', injectedInvoke, () => guestModuleLoaders.core());
+// The guest module's typed call, taken as the raw function the injected object also has.
+const resolveInvoke = bridgeFunction(
+  'invoke',
+  injectedInvoke,
+  () => guestModuleLoaders.core() as Promise<Pick<BridgeFunctions, 'invoke'>>,
+);
 const resolveListen = bridgeFunction('listen', injectedListen, () => guestModuleLoaders.event());
 const resolveCurrentWindow = bridgeFunction('getCurrentWindow', injectedCurrentWindow, () =>
   guestModuleLoaders.window(),
@@ -181,26 +187,26 @@ export function resetBridgeForTests(): void {
 }
 
 /** Strict call: rejects outside the shell and with the command's own error text inside it. */
-export async function invokeCommand<T = unknown>(
-  command: string,
-  args?: Record<string, unknown>,
-): Promise<T> {
+export async function invokeCommand<C extends CommandName>(
+  command: C,
+  ...[args]: CommandArgList<C>
+): Promise<CommandAnswer<C>> {
   if (!isShellRuntime()) {
     throw new Error(`${SHELL_NAME} runtime unavailable for command "${command}"`);
   }
   const call = await resolveInvoke();
-  return (await call(command, args ?? {})) as T;
+  return (await call(command, args ?? {})) as CommandAnswer<C>;
 }
 
 /** Soft call: null outside the shell or on any failure; never rejects. */
-export async function tryInvokeCommand<T = unknown>(
-  command: string,
-  args?: Record<string, unknown>,
-): Promise<T | null> {
+export async function tryInvokeCommand<C extends CommandName>(
+  command: C,
+  ...[args]: CommandArgList<C>
+): Promise<CommandAnswer<C> | null> {
   if (!isShellRuntime()) return null;
   try {
     const call = await resolveInvoke();
-    return (await call(command, args ?? {})) as T;
+    return (await call(command, args ?? {})) as CommandAnswer<C>;
   } catch (error) {
     if (isRuntimeNotReadyError(error)) {
       console.warn(`${TAG} Deferred invoke "${command}" until the ${SHELL_NAME} runtime is ready`);
@@ -346,5 +352,5 @@ export async function openLocalPath(path: string | null | undefined): Promise<vo
 }
 
 export async function getDataDir(): Promise<string | null> {
-  return tryInvokeCommand<string>('get_data_dir_command');
+  return tryInvokeCommand('get_data_dir_command');
 }

@@ -2,23 +2,23 @@
 import { invokeCommand } from './shellBridge';
 
 export function getAlwaysOnTopState(): Promise<boolean> {
-  return invokeCommand<boolean>('get_always_on_top_state');
+  return invokeCommand('get_always_on_top_state');
 }
 
 /** Answers the state read back after the change. */
 export function setAlwaysOnTopState(value: boolean): Promise<boolean> {
-  return invokeCommand<boolean>('set_always_on_top_state', { value });
+  return invokeCommand('set_always_on_top_state', { value });
 }
 
-export function minimizeWindow(): Promise<null> {
-  return invokeCommand<null>('minimize_window');
+export function minimizeWindow(): Promise<void> {
+  return invokeCommand('minimize_window');
 }
 
 /** Answers the new maximised state. */
 export function toggleMaximizeWindow(): Promise<boolean> {
-  return invokeCommand<boolean>('toggle_maximize_window');
+  return invokeCommand('toggle_maximize_window');
 }
 
-export function closeWindow(): Promise<null> {
-  return invokeCommand<null>('close_window');
+export function closeWindow(): Promise<void> {
+  return invokeCommand('close_window');
 }

@@ -222,7 +222,7 @@ async function listenForAuthCallbacks(client: SupabaseClient): Promise<void> {
   // The permission tables do not grant get_current, so this answers nothing here; links come
   // by the event below.
   for (let attempt = 0; attempt < GET_CURRENT_ATTEMPTS; attempt++) {
-    const current = await tryInvokeCommand<unknown>('plugin:deep-link|get_current');
+    const current = await tryInvokeCommand('plugin:deep-link|get_current');
     if (current) {
       await applyPayload(client, current);
       const { data } = await client.auth.getSession();

@@ -1,6 +1,7 @@
 // The page's one gateway to the tasks: native commands inside the shell, the browser store
 // "web-tasks.json" outside it. The branch is chosen anew on every call.
 import { invokeCommand, isShellRuntime, tryInvokeCommand } from '$shell/shellBridge';
+import type { CommandAnswer, CommandArgList, CommandName, TaskRecord } from '$shell/nativeCommands';
 import { openStore, type KeyValueStore } from '$shell/storeAdapter';
 import { SHELL_NAME } from '$shell/runtime/internals';
 import { showToast } from '$shell/toast';
@@ -35,18 +36,7 @@ export const UNREADABLE_TASKS_TOAST =
   'Saved tasks could not be read; changes last until the page closes.';
 
 /** The native task record as the commands answer it (priority is dropped on reading). */
-export interface TaskRecord {
-  id: string;
-  title: string;
-  due_date: string | null;
-  is_completed: boolean;
-  completed_at?: string | null;
-  created_at: string;
-  sort_order?: number | null;
-  recurrence?: string | null;
-  ink?: string | null;
-  priority?: string;
-}
+export type { TaskRecord } from '$shell/nativeCommands';
 
 export const TASK_ID_PATTERN = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
@@ -277,8 +267,16 @@ export async function logDebug(message: string): Promise<void> {
   await tryInvokeCommand('log_debug_command', { message });
 }
 
-async function invokeTask(command: string, args?: Record<string, unknown>): Promise<ClientTask> {
-  return toClientTask(await invokeCommand<TaskRecord>(command, args));
+/** The commands that answer one task record. */
+type TaskCommand = {
+  [C in CommandName]: CommandAnswer<C> extends TaskRecord ? C : never;
+}[CommandName];
+
+async function invokeTask<C extends TaskCommand>(
+  command: C,
+  ...args: CommandArgList<C>
+): Promise<ClientTask> {
+  return toClientTask((await invokeCommand(command, ...args)) as TaskRecord);
 }
 
 /** Replaces the local tasks with a list; a failed native write is logged, never thrown. */
@@ -306,7 +304,7 @@ async function getTasks(): Promise<ClientTask[]> {
     }
   }
   if (isShellRuntime()) {
-    const records = await invokeCommand<TaskRecord[]>('get_tasks');
+    const records = await invokeCommand('get_tasks');
     return records.map(toClientTask);
   }
   return readBrowserTasks();
@@ -428,12 +426,12 @@ async function duplicateTask(id: string): Promise<ClientTask> {
 
 async function exportTasks(): Promise<string> {
   if (!isShellRuntime()) throw new Error(`Cannot export tasks without ${SHELL_NAME} runtime`);
-  return invokeCommand<string>('export_tasks_command');
+  return invokeCommand('export_tasks_command');
 }
 
 async function importTasks(): Promise<ClientTask[]> {
   if (!isShellRuntime()) throw new Error(`Cannot import tasks without ${SHELL_NAME} runtime`);
-  const imported = (await invokeCommand<TaskRecord[]>('import_tasks_command')).map(toClientTask);
+  const imported = (await invokeCommand('import_tasks_command')).map(toClientTask);
   await runRemoteSync(
     () => replaceRemoteTasks(imported),
     () => enqueueTaskMutation({ type: 'replaceAll', tasks: imported }),

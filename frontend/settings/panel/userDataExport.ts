@@ -1,5 +1,6 @@
 // "Export all data (JSON)": the snapshot of tasks, scribble pages and settings, written by the
 // native side as the dated export file.
+import type { InvokeCommand } from '$shell/nativeCommands';
 import type { ClientTask } from '$tasks/types';
 import type { ScribbleWorkspace } from '$scribble/workspace';
 import type { AppSettings } from '../settingsStore';
@@ -17,7 +18,7 @@ export interface UserDataSources {
   scribbles(): ScribbleWorkspace;
   settings(): AppSettings;
   now(): Date;
-  invokeCommand(command: string, args: Record<string, unknown>): Promise<unknown>;
+  invokeCommand: InvokeCommand;
 }
 
 export function buildUserDataSnapshot(sources: UserDataSources): UserDataSnapshot {

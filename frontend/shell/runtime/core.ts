@@ -1,12 +1,14 @@
 // Guest module for command calls: the typed front of the internals object.
 import { requireInternals } from './internals';
-
-export type InvokeArgs = Record<string, unknown>;
+import type { CommandAnswer, CommandArgList, CommandName } from '../nativeCommands';
 
 /** Calls a native or plug-in command; rejects with the command's error text. */
-export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
+export function invoke<C extends CommandName>(
+  cmd: C,
+  ...[args]: CommandArgList<C>
+): Promise<CommandAnswer<C>> {
   try {
-    return requireInternals().invoke(cmd, args) as Promise<T>;
+    return requireInternals().invoke(cmd, args ?? {}) as Promise<CommandAnswer<C>>;
   } catch (error) {
     return Promise.reject(error);
   }

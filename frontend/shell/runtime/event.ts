@@ -1,5 +1,6 @@
 // Guest module for native events, through the shell's event plug-in.
 import { invoke, transformCallback, unregisterCallback } from './core';
+import type { EventTarget } from '../nativeCommands';
 
 export interface ShellEvent<T = unknown> {
   event: string;
@@ -7,7 +8,7 @@ export interface ShellEvent<T = unknown> {
   payload: T;
 }
 
-export type EventTarget = { kind: 'Any' } | { kind: 'Window'; label: string };
+export type { EventTarget } from '../nativeCommands';
 export type EventCallback<T> = (event: ShellEvent<T>) => void;
 export type UnlistenFn = () => void;
 
@@ -20,7 +21,7 @@ export async function listen<T = unknown>(
   const handlerId = transformCallback<ShellEvent<T>>(handler);
   let eventId: number;
   try {
-    eventId = await invoke<number>('plugin:event|listen', { event, target, handler: handlerId });
+    eventId = await invoke('plugin:event|listen', { event, target, handler: handlerId });
   } catch (error) {
     unregisterCallback(handlerId);
     throw error;
@@ -37,5 +38,5 @@ export async function listen<T = unknown>(
 }
 
 export function emit(event: string, payload?: unknown): Promise<void> {
-  return invoke<void>('plugin:event|emit', { event, payload: payload ?? null });
+  return invoke('plugin:event|emit', { event, payload: payload ?? null });
 }

@@ -2,6 +2,7 @@
 import { invoke } from './core';
 import { listen, type ShellEvent, type UnlistenFn } from './event';
 import { requireInternals } from './internals';
+import type { PositionValue, SizeValue } from '../nativeCommands';
 
 export const WINDOW_RESIZED_EVENT = 'quorvel://resize';
 export const WINDOW_MOVED_EVENT = 'quorvel://move';
@@ -45,16 +46,7 @@ export class PhysicalPosition {
 }
 
 /** A size or position in either unit, as the set operations take it. */
-export interface SizeValue {
-  type: 'Logical' | 'Physical';
-  width: number;
-  height: number;
-}
-export interface PositionValue {
-  type: 'Logical' | 'Physical';
-  x: number;
-  y: number;
-}
+export type { PositionValue, SizeValue } from '../nativeCommands';
 
 interface SizeRecord {
   width: number;
@@ -69,59 +61,57 @@ interface PositionRecord {
 export class AppWindow {
   constructor(readonly label: string) {}
 
-  private call<T>(command: string, extra: Record<string, unknown> = {}): Promise<T> {
-    return invoke<T>(`plugin:window|${command}`, { label: this.label, ...extra });
-  }
-
   async innerSize(): Promise<PhysicalSize> {
-    const size = await this.call<SizeRecord>('inner_size');
+    const size = await invoke('plugin:window|inner_size', { label: this.label });
     return new PhysicalSize(size.width, size.height);
   }
   async outerSize(): Promise<PhysicalSize> {
-    const size = await this.call<SizeRecord>('outer_size');
+    const size = await invoke('plugin:window|outer_size', { label: this.label });
     return new PhysicalSize(size.width, size.height);
   }
   async outerPosition(): Promise<PhysicalPosition> {
-    const position = await this.call<PositionRecord>('outer_position');
+    const position = await invoke('plugin:window|outer_position', { label: this.label });
     return new PhysicalPosition(position.x, position.y);
   }
   scaleFactor(): Promise<number> {
-    return this.call<number>('scale_factor');
+    return invoke('plugin:window|scale_factor', { label: this.label });
   }
   isMaximized(): Promise<boolean> {
-    return this.call<boolean>('is_maximized');
+    return invoke('plugin:window|is_maximized', { label: this.label });
   }
   maximize(): Promise<void> {
-    return this.call('maximize');
+    return invoke('plugin:window|maximize', { label: this.label });
   }
   unmaximize(): Promise<void> {
-    return this.call('unmaximize');
+    return invoke('plugin:window|unmaximize', { label: this.label });
   }
   setSize(size: SizeValue): Promise<void> {
-    return this.call('set_size', {
+    return invoke('plugin:window|set_size', {
+      label: this.label,
       value: { type: size.type, width: size.width, height: size.height },
     });
   }
   setPosition(position: PositionValue): Promise<void> {
-    return this.call('set_position', {
+    return invoke('plugin:window|set_position', {
+      label: this.label,
       value: { type: position.type, x: position.x, y: position.y },
     });
   }
   show(): Promise<void> {
-    return this.call('show');
+    return invoke('plugin:window|show', { label: this.label });
   }
   unminimize(): Promise<void> {
-    return this.call('unminimize');
+    return invoke('plugin:window|unminimize', { label: this.label });
   }
   setFocus(): Promise<void> {
-    return this.call('set_focus');
+    return invoke('plugin:window|set_focus', { label: this.label });
   }
   startDragging(): Promise<void> {
-    return this.call('start_dragging');
+    return invoke('plugin:window|start_dragging', { label: this.label });
   }
   /** The title bar's double click; the plain toggle command is not granted to the page. */
   internalToggleMaximize(): Promise<void> {
-    return this.call('internal_toggle_maximize');
+    return invoke('plugin:window|internal_toggle_maximize', { label: this.label });
   }
 
   /** Resize events carry the new inner size in physical pixels. */

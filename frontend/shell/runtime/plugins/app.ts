@@ -2,18 +2,18 @@
 import { invoke } from '../core';
 
 export function getVersion(): Promise<string> {
-  return invoke<string>('plugin:app|version');
+  return invoke('plugin:app|version');
 }
 
 export function getName(): Promise<string> {
-  return invoke<string>('plugin:app|name');
+  return invoke('plugin:app|name');
 }
 
 export function getIdentifier(): Promise<string> {
-  return invoke<string>('plugin:app|identifier');
+  return invoke('plugin:app|identifier');
 }
 
 /** The version of the shell itself, not of the program. */
 export function getShellVersion(): Promise<string> {
-  return invoke<string>('plugin:app|shell_version');
+  return invoke('plugin:app|shell_version');
 }

@@ -2,13 +2,13 @@
 import { invoke } from '../core';
 
 export function isEnabled(): Promise<boolean> {
-  return invoke<boolean>('plugin:autostart|is_enabled');
+  return invoke('plugin:autostart|is_enabled');
 }
 
 export function enable(): Promise<void> {
-  return invoke<void>('plugin:autostart|enable');
+  return invoke('plugin:autostart|enable');
 }
 
 export function disable(): Promise<void> {
-  return invoke<void>('plugin:autostart|disable');
+  return invoke('plugin:autostart|disable');
 }

@@ -1,22 +1,19 @@
 // Guest module for the shell's notification plug-in.
 import { invoke } from '../core';
 
-export type NotificationPermission = 'granted' | 'denied' | 'default';
+import type { NotificationOptions } from '../../nativeCommands';
 
-export interface NotificationOptions {
-  title: string;
-  body?: string;
-}
+export type { NotificationOptions, NotificationPermission } from '../../nativeCommands';
 
 export async function isPermissionGranted(): Promise<boolean> {
-  return (await invoke<boolean | null>('plugin:notification|is_permission_granted')) === true;
+  return (await invoke('plugin:notification|is_permission_granted')) === true;
 }
 
 export function requestPermission(): Promise<NotificationPermission> {
-  return invoke<NotificationPermission>('plugin:notification|request_permission');
+  return invoke('plugin:notification|request_permission');
 }
 
 export function sendNotification(options: NotificationOptions | string): Promise<void> {
   const value = typeof options === 'string' ? { title: options } : options;
-  return invoke<void>('plugin:notification|notify', { options: value });
+  return invoke('plugin:notification|notify', { options: value });
 }

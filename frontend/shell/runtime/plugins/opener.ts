@@ -2,13 +2,13 @@
 import { invoke } from '../core';
 
 export function openUrl(url: string, openWith?: string): Promise<void> {
-  return invoke<void>('plugin:opener|open_url', { url, with: openWith ?? null });
+  return invoke('plugin:opener|open_url', { url, with: openWith ?? null });
 }
 
 export function openPath(path: string, openWith?: string): Promise<void> {
-  return invoke<void>('plugin:opener|open_path', { path, with: openWith ?? null });
+  return invoke('plugin:opener|open_path', { path, with: openWith ?? null });
 }
 
 export function revealItemInDir(path: string): Promise<void> {
-  return invoke<void>('plugin:opener|reveal_item_in_dir', { path });
+  return invoke('plugin:opener|reveal_item_in_dir', { path });
 }

@@ -1,70 +1,63 @@
 // Guest module for the shell's key-value store plug-in: one resource id per store file.
 import { invoke } from '../core';
+import type { StoreOptions } from '../../nativeCommands';
 
-export interface StoreOptions {
-  /** Write the file on its own after changes: false, true, or a debounce in milliseconds. */
-  autoSave?: boolean | number;
-}
-
-interface GetAnswer {
-  exists: boolean;
-  value: unknown;
-}
+export type { StoreOptions } from '../../nativeCommands';
 
 export class Store {
   constructor(readonly rid: number) {}
 
-  private call<T>(command: string, extra: Record<string, unknown> = {}): Promise<T> {
-    return invoke<T>(`plugin:store|${command}`, { rid: this.rid, ...extra });
-  }
-
   /** The stored value, or undefined for a missing key. */
   async get<T = unknown>(key: string): Promise<T | undefined> {
-    const answer = await this.call<GetAnswer>('get', { key });
+    const answer = await invoke('plugin:store|get', { rid: this.rid, key });
     return answer.exists ? (answer.value as T) : undefined;
   }
   set(key: string, value: unknown): Promise<void> {
-    return this.call('set', { key, value: value === undefined ? null : value });
+    return invoke('plugin:store|set', {
+      rid: this.rid,
+      key,
+      value: value === undefined ? null : value,
+    });
   }
   has(key: string): Promise<boolean> {
-    return this.call('has', { key });
+    return invoke('plugin:store|has', { rid: this.rid, key });
   }
   delete(key: string): Promise<boolean> {
-    return this.call('delete', { key });
+    return invoke('plugin:store|delete', { rid: this.rid, key });
   }
   clear(): Promise<void> {
-    return this.call('clear');
+    return invoke('plugin:store|clear', { rid: this.rid });
   }
   reset(): Promise<void> {
-    return this.call('reset');
+    return invoke('plugin:store|reset', { rid: this.rid });
   }
   keys(): Promise<string[]> {
-    return this.call('keys');
+    return invoke('plugin:store|keys', { rid: this.rid });
   }
-  values<T = unknown>(): Promise<T[]> {
-    return this.call('values');
+  async values<T = unknown>(): Promise<T[]> {
+    return (await invoke('plugin:store|values', { rid: this.rid })) as T[];
   }
-  entries<T = unknown>(): Promise<[string, T][]> {
-    return this.call('entries');
+  async entries<T = unknown>(): Promise<[string, T][]> {
+    return (await invoke('plugin:store|entries', { rid: this.rid })) as [string, T][];
   }
   length(): Promise<number> {
-    return this.call('length');
+    return invoke('plugin:store|length', { rid: this.rid });
   }
   reload(): Promise<void> {
-    return this.call('reload');
+    return invoke('plugin:store|reload', { rid: this.rid });
   }
   save(): Promise<void> {
-    return this.call('save');
+    return invoke('plugin:store|save', { rid: this.rid });
   }
 }
 
 /** Loads (or creates) a store file by name; the shell keeps one resource per file. */
 export async function load(path: string, options: StoreOptions = {}): Promise<Store> {
-  return new Store(await invoke<number>('plugin:store|load', { path, options }));
+  return new Store(await invoke('plugin:store|load', { path, options }));
 }
 
 /** The already-loaded store of that file, or null. */
 export async function getStore(path: string): Promise<Store | null> {
-  const rid = await invoke<number | null>('plugin:store|get_store', { path });
+  const rid = await invoke('plugin:store|get_store', { path });
   return rid == null ? null : new Store(rid);
 }
