@@ -1,7 +1,7 @@
 // The board's quick-capture host over the page's own bridge, toasts, metrics and stores.
 import { isShellRuntime, listenToShellEvent, tryInvokeCommand } from '$shell/shellBridge';
 import { showToast } from '$shell/toast';
-import { logMetricEvent } from '$settings/metrics';
+import { logMetricEvent } from '$shell/metrics';
 import { submitQuickCapture } from '$scribble/submitQuickCapture';
 import type { QuickCapturePanels } from '$scribble/quickCapture';
 import { QuickCaptureHost } from './quickCaptureHost.svelte';

@@ -3,7 +3,7 @@
  * announced by the window event "quorvel-drag-state", plus the element events and
  * transfer types of every ink drag and drop.
  */
-import { hideInkDroplet } from './droplet';
+import { hideInkDroplet, type InkPoint } from './droplet';
 
 export const DRAG_STATE_EVENT = 'quorvel-drag-state';
 export const HOVER_INK_EVENT = 'quorvel-hover-ink';
@@ -40,10 +40,7 @@ export interface InkDragState {
   origin: string | null;
 }
 
-export interface InkPoint {
-  x: number;
-  y: number;
-}
+export type { InkPoint } from './droplet';
 
 export interface HoverInkDetail {
   active: boolean;

@@ -3,7 +3,12 @@
  * that keeps the spot the user pressed under the pointer.
  */
 import { writable, type Readable } from 'svelte/store';
-import type { InkPoint } from './dragState';
+
+/** A point in page pixels. */
+export interface InkPoint {
+  x: number;
+  y: number;
+}
 
 export const INK_DROPLET_WIDTH = 36;
 export const INK_DROPLET_HEIGHT = 54;

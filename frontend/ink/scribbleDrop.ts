@@ -1,33 +1,32 @@
-/** Scribble text dropped on an ink dot becomes a task with that ink. */
-import { addTask } from '$tasks/taskStore';
-import { logMetricEvent } from '$settings/metrics';
-import { showToast } from '$shell/toast';
-import { SCRIBBLE_PROMOTED_EVENT } from './dragState';
+/**
+ * Scribble text dropped on an ink dot: the palette hands it on, and the layer that makes tasks
+ * registers what happens to it (the palette sits below the tasks).
+ */
 import type { DroppedScribble } from './inkTransfer';
+
+export type ScribbleDropHandler = (dropped: DroppedScribble, inkId: string) => Promise<void>;
+
+// The latest registration holds; each palette's host registers once while it is shown.
+const handlers: { handle: ScribbleDropHandler }[] = [];
+
+/** Registers the handler of dropped scribble text; the answer takes this registration away. */
+export function registerScribbleDrop(handle: ScribbleDropHandler): () => void {
+  const entry = { handle };
+  handlers.push(entry);
+  return () => {
+    const index = handlers.indexOf(entry);
+    if (index >= 0) handlers.splice(index, 1);
+  };
+}
 
 export async function promoteDroppedScribble(
   dropped: DroppedScribble,
   inkId: string,
 ): Promise<void> {
-  const phrase = dropped.smartDue ?? null;
-  const cleaned = phrase?.cleanedText?.trim() ?? '';
-  const title = phrase && cleaned ? cleaned : dropped.text.trim();
-  const dueDate = phrase?.isoDate ?? null;
-  try {
-    await addTask(title, { ink: inkId, dueDate });
-    void logMetricEvent('smart_scribble_parsed', {
-      method: 'drag',
-      hasDue: dueDate !== null,
-      hadMatch: phrase !== null,
-    });
-    if (dropped.lineIds.length > 0) {
-      window.dispatchEvent(
-        new CustomEvent(SCRIBBLE_PROMOTED_EVENT, { detail: { lineIds: dropped.lineIds } }),
-      );
-    }
-    showToast('Task created from scribble');
-  } catch (error) {
-    console.error('[InkPalette] Failed to promote scribble text:', error);
-    showToast('Could not create a task from that text.');
+  const latest = handlers.at(-1);
+  if (!latest) {
+    console.warn('[InkPalette] No handler takes dropped scribble text.');
+    return;
   }
+  await latest.handle(dropped, inkId);
 }

@@ -217,3 +217,19 @@ describe('the remote mirror', () => {
     expect(remote.listener).toBeNull();
   });
 });
+
+describe('task view preferences', () => {
+  it('follow the settings the task views read', async () => {
+    const module = await freshStore({ hideCompletedTasks: true, showTimeline: false });
+    const { taskViewPreferences } = await import('$tasks/viewPreferences');
+    await module.startSettings();
+    expect(get(taskViewPreferences)).toEqual({
+      enableReminderPulse: true,
+      showDueMeta: true,
+      showTimeline: false,
+      hideCompletedTasks: true,
+    });
+    module.settings.setEnableReminderPulse(false);
+    expect(get(taskViewPreferences).enableReminderPulse).toBe(false);
+  });
+});

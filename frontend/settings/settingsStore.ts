@@ -7,6 +7,7 @@ import { isShellRuntime, loadAutostartPlugin, tryInvokeCommand } from '$shell/sh
 import { readBuildVariable } from '$sync/buildVariables';
 import { auth, type AuthState } from '$sync/auth';
 import { clampInkPaletteCount } from '$ink/inks';
+import { setTaskViewPreferences } from '$tasks/viewPreferences';
 import {
   fetchRemoteSettings,
   subscribeToRemoteSettings,
@@ -450,6 +451,16 @@ export const settings = {
   setEnableReminderPulse: (value: boolean) => update({ enableReminderPulse: value }),
   setInkPaletteCount: (count: number) => update({ inkPaletteCount: clampInkPaletteCount(count) }),
 };
+
+// The task views read their few settings from their own layer.
+state.subscribe((current) =>
+  setTaskViewPreferences({
+    enableReminderPulse: current.enableReminderPulse !== false,
+    showDueMeta: current.showDueMeta !== false,
+    showTimeline: current.showTimeline !== false,
+    hideCompletedTasks: current.hideCompletedTasks === true,
+  }),
+);
 
 /** Whether the stored settings have been read (successfully or not). */
 export function isSettingsLoaded(): boolean {

@@ -6,7 +6,7 @@
 // and `currentLoadState()` (copies of what the views see). It is there for automation and the
 // demos; the page itself never goes through it.
 import { get, readonly, writable, type Readable } from 'svelte/store';
-import { trackTelemetry } from '$settings/metrics';
+import { trackTelemetry } from '$shell/metrics';
 import { auth } from '$sync/auth';
 import { isRemoteSyncSuppressed } from '$sync/remoteSync';
 import { debugRealtime, isRealtimeDebugEnabled } from '$sync/realtimeDebug';

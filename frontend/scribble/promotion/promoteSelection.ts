@@ -3,7 +3,7 @@
 import { addTask } from '$tasks/taskStore';
 import { parseNaturalDate } from '$tasks/naturalDates';
 import { extractInkTag } from '$ink/inks';
-import { logMetricEvent } from '$settings/metrics';
+import { logMetricEvent } from '$shell/metrics';
 import { showToast } from '$shell/toast';
 import { normalizeLineBreaks } from '../markdown';
 import { findScribbleTables, orderTableSelection, type TableSelection } from '../tables';

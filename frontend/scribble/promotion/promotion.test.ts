@@ -9,7 +9,7 @@ const store = vi.hoisted(() => ({
 }));
 
 vi.mock('$tasks/taskStore', () => ({ addTask: store.addTask }));
-vi.mock('$settings/metrics', () => ({
+vi.mock('$shell/metrics', () => ({
   logMetricEvent: async (kind: string, metadata: unknown) => {
     store.order.push(`metric:${kind}`);
     store.metrics.push({ kind, metadata });

@@ -1,5 +1,5 @@
 // The developer block's usage-metrics table and its debug switch.
-import type { MetricSummaryRow } from '../metrics';
+import type { MetricSummaryRow } from '$shell/metrics';
 
 export const METRICS_DEBUG_EVENT = 'quorvel:metrics-debug-change';
 

@@ -1,12 +1,12 @@
 // Usage metrics: recorded in the local database through the native side, never sent anywhere.
-import { isShellRuntime, tryInvokeCommand } from '$shell/shellBridge';
-import type { CommandArgs, MetricSummaryRow } from '$shell/nativeCommands';
+import { isShellRuntime, tryInvokeCommand } from './shellBridge';
+import type { CommandArgs, MetricSummaryRow } from './nativeCommands';
 
 export const TELEMETRY_EVENT = 'quorvel_telemetry';
 
 export type MetricMetadata = Record<string, unknown>;
 
-export type { MetricSummaryRow } from '$shell/nativeCommands';
+export type { MetricSummaryRow } from './nativeCommands';
 
 export interface TelemetryDetail {
   event: string;
