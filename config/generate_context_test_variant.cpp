@@ -1,5 +1,4 @@
 #include "config/generate_context.h"
-
 #include "quorvel_frontend_test_variant_assets.h"
 
 namespace quorvel::config {

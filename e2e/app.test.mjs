@@ -1,3 +1,4 @@
+// @ts-check
 // The real app, driven the way a user and the page drive it.
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';

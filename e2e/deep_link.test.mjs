@@ -1,3 +1,4 @@
+// @ts-check
 // Links of the "quorvel" scheme: handed from a later start to the running app, held for a page
 // that listens late, and opened through the desktop entry. One app per data folder: a later start
 // on the same folder never runs beside the app, even while the app does not answer.

@@ -1,3 +1,4 @@
+// @ts-check
 // A new user's first minutes in the real app, by WebDriver key and pointer actions only: the
 // welcome and its demo day, a first task with a date, an ink, a completion, a scribble line made
 // a task, a theme, the data folder; then a restart on the same home. And the first start by

@@ -1,3 +1,4 @@
+// @ts-check
 // Whole-app test harness: the real quorvel binary, started by WebKitWebDriver under the
 // test-only automation switch, with a throw-away HOME and XDG folders per test. Every
 // e2e/*.test.mjs file becomes one ctest entry (e2e/CMakeLists.txt) run under
@@ -48,7 +49,7 @@ function freePort() {
     const server = createServer();
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
+      const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
@@ -116,6 +117,15 @@ function killAll(home) {
  * driver, which starts the app). `automationSwitch: false` starts it as a user would, without
  * the test-only switch. `onOutput` sees what the driver and the app write as it comes, before the
  * session starts too. Answers { driver, stop }; rejects when no session starts in time.
+ *
+ * @param {ReturnType<typeof makeHome>} home
+ * @param {{
+ *   args?: string[],
+ *   env?: Record<string, string>,
+ *   automationSwitch?: boolean,
+ *   sessionTimeoutMs?: number,
+ *   onOutput?: (text: string) => void,
+ * }} [options]
  */
 export async function startApp(
   home,

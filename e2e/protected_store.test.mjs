@@ -1,3 +1,4 @@
+// @ts-check
 // "auth.json" never holds a clear value: with a Secret Service (gnome-keyring, unlocked, on the
 // test's bus) its values are sealed and come back after a restart; without one the save
 // fails, the value lives for this run only and nothing reaches the disk in clear.

@@ -1,3 +1,4 @@
+// @ts-check
 // Quick capture in the real app: the system-wide shortcut, typed with the real keyboard.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

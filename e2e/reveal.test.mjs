@@ -1,3 +1,4 @@
+// @ts-check
 // "Open data folder": the granted reveal shows the data folder in the file manager
 // (org.freedesktop.FileManager1.ShowItems), else hands its parent folder to the default folder
 // handler; a file manager that never answers does not hold the app up.

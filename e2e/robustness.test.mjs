@@ -1,3 +1,4 @@
+// @ts-check
 // The real app against hostile input: files and page calls nested far deeper than the page
 // ever writes.
 import assert from 'node:assert/strict';

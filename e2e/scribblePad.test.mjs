@@ -1,3 +1,4 @@
+// @ts-check
 // The scribble pad in the real app: a line typed with WebDriver key actions becomes a task with
 // Ctrl+Enter, and the line is still on the page after a restart.
 import assert from 'node:assert/strict';

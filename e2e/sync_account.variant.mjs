@@ -1,3 +1,4 @@
+// @ts-check
 // Signing up in the real window of the test variant (the app built against the hosted-backend
 // stand-in), with the desktop's keyring unlocked: the confirmation link reaches the running app
 // through a later start, the window is signed in, the sign-in file and the diagnostic log keep

@@ -1,3 +1,4 @@
+// @ts-check
 // The task views in the real window: typing a task, its reminder pulse, ink drags by pointer
 // inside the shell, and a reorder by the platform's drag and drop with the real X pointer.
 import assert from 'node:assert/strict';

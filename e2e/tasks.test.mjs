@@ -1,3 +1,4 @@
+// @ts-check
 // The page's task store inside the real app: every operation goes through the native commands
 // to SQLite, and what it stored is there after a restart.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// @ts-check
 // The borderless window under a real window manager, handled with the real X pointer: the title
 // bar's own surface moves the window, and a double click there maximises and restores it.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// @ts-check
 // The scribble page both page benchmarks type into and parse: headings, prose with inline marks,
 // ink tags and dates, lists, tables, code.
 const PAGE_PATTERN = [

@@ -1,3 +1,4 @@
+// @ts-check
 // Typing into a 5,000-line scribble page in chromium: real key presses at the top, the middle
 // and the end of the page, each timed from the key's keydown to the frame after the drawn layer
 // changed. Beside it, the floor: parsing the same page's blocks once in Node.
@@ -43,7 +44,9 @@ async function parseFloor(text) {
 
 async function typingTimes(page, place) {
   await page.evaluate((place) => {
-    const field = document.querySelector('.scribble__textarea');
+    const field = /** @type {HTMLTextAreaElement} */ (
+      document.querySelector('.scribble__textarea')
+    );
     const lines = field.value.split('\n');
     const lineIndex =
       place === 'top' ? 1 : place === 'middle' ? Math.floor(lines.length / 2) : lines.length - 2;
@@ -103,7 +106,9 @@ try {
     await page.goto(server.url + '/');
     await page.locator('[data-nav-tab="scribble"]').click();
     await page.waitForFunction(
-      (length) => document.querySelector('.scribble__textarea')?.value.length === length,
+      (length) =>
+        /** @type {HTMLTextAreaElement | null} */ (document.querySelector('.scribble__textarea'))
+          ?.value.length === length,
       text.length,
     );
     const times = await typingTimes(page, place);

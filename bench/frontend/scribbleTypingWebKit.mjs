@@ -1,3 +1,4 @@
+// @ts-check
 // Typing into a 5,000-line scribble page in the app's own WebKit: the real quorvel window under
 // WebKitWebDriver (e2e/harness.mjs), key presses sent as WebDriver key actions at the top, the
 // middle and the end of the page. Each press is timed in the page from its keydown to the drawn

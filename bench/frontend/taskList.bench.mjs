@@ -1,3 +1,4 @@
+// @ts-check
 // Task list timing in chromium: first render of 1,000 and 10,000 tasks after load and one
 // completion toggle, each beside a floor of the same cards built with plain DOM calls in the
 // same page. The floor copies the rendered list (its elements, classes, attributes and texts,

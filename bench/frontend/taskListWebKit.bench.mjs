@@ -1,3 +1,4 @@
+// @ts-check
 // Task list timing in the app's own WebKit: the real quorvel window driven by WebKitWebDriver
 // (the whole-app harness), tasks stored through the native task cache, the same figures as the
 // chromium benchmark taskList.bench.mjs: first render of 1,000 and 10,000 tasks after a reload

@@ -1,3 +1,4 @@
+// @ts-check
 // The shell benchmark: the app beside a bare WebKitGTK window with the same page through the
 // same scheme (the difference is our shell) and beside the bare window with a minimal page
 // (the floor). Every phase interleaves its trials, so a busy machine slows all sides alike;

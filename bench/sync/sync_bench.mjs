@@ -1,3 +1,4 @@
+// @ts-check
 // Sync benchmark in chromium against the hosted-backend stand-in: flushing 1,000 queued task
 // changes and the start-up pull of 10,000 remote tasks, each beside the same requests made as
 // plain fetch calls. Prints time and request count of each.

@@ -1,3 +1,4 @@
+// @ts-check
 // What the shell answers a board page that only needs to start: no tasks, nothing due.
 export const BOARD_SHELL_ANSWERS = Object.freeze({
   get_always_on_top_state: true,

@@ -1,3 +1,4 @@
+// @ts-check
 // One way to start Debian's chromium for the page's tests: a fresh profile folder per launch and
 // no network services of the browser's own. Closing removes the profile again.
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -44,6 +45,9 @@ function answerFirstRun(answers) {
  * page finds the first-run questions (the welcome dialog and the offline notice) answered, as a
  * returning user would; a test's own storage seeding still runs first. Answers `{ context, profileDir, close }`; `close` closes the
  * browser and removes the profile, and may be called more than once.
+ *
+ * @param {string} prefix
+ * @param {{ firstRun?: boolean, args?: string[] } & import('playwright-core').BrowserContextOptions} [options]
  */
 export async function launchTestBrowser(prefix, { firstRun = false, args = [], ...options } = {}) {
   const profileDir = await mkdtemp(join(tmpdir(), `${prefix}-`));

@@ -1,3 +1,4 @@
+// @ts-check
 // The developer switch: the developer page carries the developer tools, the release page
 // carries none of their code. QUORVEL_RELEASE_FRONTEND_OUT names a release page when the
 // build has one (the main page of a build with the switch off).

@@ -1,3 +1,4 @@
+// @ts-check
 // The script injected before the page starts to stand in for the shell's internals object,
 // built from the stand-in the unit tests use (shell/testing/fakeInternals.js). Calls are
 // recorded on window.__fakeShell; `answers` maps a command to a value, or to { error: text }

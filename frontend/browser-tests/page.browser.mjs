@@ -1,3 +1,4 @@
+// @ts-check
 // The built page in Debian's chromium, served like the shell serves its asset table.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';

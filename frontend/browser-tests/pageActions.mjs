@@ -1,3 +1,4 @@
+// @ts-check
 // What the board's browser tests do to a page as a user would, and what they read back.
 import assert from 'node:assert/strict';
 

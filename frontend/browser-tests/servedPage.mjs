@@ -1,3 +1,4 @@
+// @ts-check
 // Where a test file finds a built page and how it serves it: ctest names each page's folder in
 // an environment variable; a run by hand falls back to the checkout's build folder.
 import { after, before } from 'node:test';

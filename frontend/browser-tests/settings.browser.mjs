@@ -1,3 +1,4 @@
+// @ts-check
 // The settings panel of the built page in chromium, driven with the real mouse and keyboard.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';

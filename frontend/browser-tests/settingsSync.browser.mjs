@@ -1,3 +1,4 @@
+// @ts-check
 // The settings panel of the test variant, signed in at the hosted-backend stand-in: clearing
 // asks even for an empty list, and deleting the account ends signed out for good.
 import { describe, it } from 'node:test';

@@ -1,3 +1,4 @@
+// @ts-check
 // The test variant of the page, served beside the hosted-backend stand-in on the port the page
 // was built with: one site per test file, its stand-in reset before each test and the browsers
 // a test launched closed after it.

@@ -1,3 +1,4 @@
+// @ts-check
 // Serves the built page the way the shell's asset lookup does: drop one trailing "/", then try
 // the path, the path + ".html", the path + "/index.html", and finally "/index.html".
 import { createServer } from 'node:http';
@@ -51,8 +52,8 @@ export async function startStaticServer(root) {
     });
     response.end(body);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
+  const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
   return {
     url: `http://127.0.0.1:${port}`,
     close: () => new Promise((resolve) => server.close(resolve)),

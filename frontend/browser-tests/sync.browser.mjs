@@ -1,3 +1,4 @@
+// @ts-check
 // The test variant of the page in chromium against the hosted-backend stand-in, tried as a new
 // user would: sign up, confirm, sync, work offline, and what another account cannot do.
 import { describe, it } from 'node:test';

@@ -1,3 +1,4 @@
+// @ts-check
 // The task store of the built page in a plain browser, driven through its window property.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';

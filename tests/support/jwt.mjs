@@ -1,3 +1,4 @@
+// @ts-check
 // HS256 tokens as the hosted backend issues them.
 import { createHmac, timingSafeEqual } from 'node:crypto';
 

@@ -1,3 +1,4 @@
+// @ts-check
 // The stand-in's fixed signing secret, public client key and service key. Test-only: the test variant of the
 // page is built with this key, and nothing that ships carries either.
 import { signJwt } from './jwt.mjs';

@@ -1,3 +1,4 @@
+// @ts-check
 // A private PostgreSQL server for one test process: Debian's server binaries, a data folder in
 // a fresh temporary folder, a Unix socket there and no TCP port, so parallel runs never meet.
 // Run as root, the server runs as "nobody" (PostgreSQL refuses root). It dies with this

@@ -1,3 +1,4 @@
+// @ts-check
 // The hosted REST service's table endpoints as the page's client library calls them, run on a
 // real PostgreSQL: each request is one transaction under the caller's role with the caller's
 // claims in `request.jwt.claims`, so the database's grants and row security decide what it

@@ -1,3 +1,4 @@
+// @ts-check
 // The stand-in's database: a private PostgreSQL with the platform bootstrap and the shipped
 // migrations of service/ applied, plus what only tests need in a schema of their own
 // ("stand_in"): row changes of the published tables captured for the change channels, and

@@ -1,3 +1,4 @@
+// @ts-check
 // Bundles the page-logic runner into one classic script (global `pageLogic`) that both a
 // bare WebKitGTK window and Node can run. OUT names the output folder.
 import { resolve } from 'node:path';

@@ -1,3 +1,4 @@
+// @ts-check
 // Builds the sync modules page against a running stand-in into a fresh folder.
 import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';

@@ -1,3 +1,4 @@
+// @ts-check
 // Builds the sync modules page (tests and benchmarks): the page's sync modules against a stand-in address given in
 // the environment (QUORVEL_SYNC_PAGE_SUPABASE_URL, QUORVEL_SYNC_PAGE_SUPABASE_ANON_KEY).
 import { fileURLToPath } from 'node:url';
