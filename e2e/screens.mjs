@@ -1,3 +1,4 @@
+// @ts-check
 // Screenshots of every view of the real window, for looking at by eye (run by hand, not a test):
 //   xvfb-run -a dbus-run-session -- node e2e/screens.mjs [out-folder]
 // QUORVEL_SCREENS_SIZES (e.g. "400x600,400x530") and QUORVEL_SCREENS_THEMES (e.g. "light,dark")
@@ -12,7 +13,7 @@ import { appPid, makeHome, startApp, waitForShell } from './harness.mjs';
 const OUT = process.argv[2] ?? '/tmp/quorvel-screens';
 const SIZES = (process.env.QUORVEL_SCREENS_SIZES ?? '400x600,400x530,520x680,700x900')
   .split(',')
-  .map((size) => size.split('x').map(Number));
+  .map((size) => /** @type {[number, number]} */ (size.split('x').map(Number)));
 const THEMES = (process.env.QUORVEL_SCREENS_THEMES ?? 'light,dark').split(',');
 // Themes beyond the first two are taken at the first size only, on the main views.
 const EXTRA_THEMES = (process.env.QUORVEL_SCREENS_EXTRA ?? 'fog,midnight,paper,sunrise')

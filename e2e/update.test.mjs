@@ -1,3 +1,4 @@
+// @ts-check
 // The updater in the real app: a release served from 127.0.0.1 and signed with minisign
 // installs over the app's executable; a tampered package or a signature of another key is
 // refused and the executable stays as it was.
@@ -56,8 +57,9 @@ async function serve(routes) {
     }
     response.writeHead(200, { 'Content-Length': Buffer.byteLength(body) }).end(body);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, base: `http://127.0.0.1:${server.address().port}` };
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
+  const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
+  return { server, base: `http://127.0.0.1:${port}` };
 }
 
 // check, then download_and_install with a channel, as the settings panel does.

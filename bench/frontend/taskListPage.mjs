@@ -1,3 +1,4 @@
+// @ts-check
 // What the task list benchmarks share: the tasks they load, the figures they print, and the
 // steps they time inside the page. The in-page steps are self-contained functions, handed to
 // playwright as they are and to WebDriver as their source text.
@@ -42,7 +43,7 @@ export const ratio = (a, b) => (percentile(a, 50) / percentile(b, 50)).toFixed(2
  * out.
  */
 export async function floorBuild() {
-  const list = document.querySelector('.task-list');
+  const list = /** @type {HTMLElement} */ (document.querySelector('.task-list'));
   const recipeOf = (node) => {
     if (node.nodeType === Node.TEXT_NODE) return node.data;
     if (node.nodeType !== Node.ELEMENT_NODE) return null;
@@ -93,7 +94,7 @@ export async function toggleOnce({ index, wait, frames = true }) {
   ].filter((card) => !card.querySelector('.task-card__repeat-icon'));
   const card = cards[index % cards.length];
   const id = card.getAttribute('data-task-id');
-  const box = card.querySelector('.task-card__checkbox');
+  const box = /** @type {HTMLElement} */ (card.querySelector('.task-card__checkbox'));
   const start = performance.now();
   box.click();
   await new Promise((r) => (frames ? requestAnimationFrame(() => r()) : setTimeout(r, 0)));

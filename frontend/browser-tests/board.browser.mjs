@@ -1,3 +1,4 @@
+// @ts-check
 // The board of the built page in Debian's chromium, in plain-browser mode: the offline notice,
 // the palette, the shortcuts sheet and the composer keys, the window events, and the tour, all
 // driven by playwright's real keyboard and mouse.
@@ -42,6 +43,9 @@ const ANSWERED = { [STATUS_KEY]: 'skipped', [SNOOZE_KEY]: String(NOW.getTime() +
  * A fresh page at "/" with the clock at NOW; `storage` seeds local storage on the first load
  * only, so reloads keep what the page saved.
  */
+/**
+ * @param {{ storage?: Record<string, string>, tasks?: unknown[] | null, site?: typeof server, clock?: boolean }} [options]
+ */
 async function openBoard({ storage = ANSWERED, tasks = null, site = server, clock = true } = {}) {
   const page = await browser.context.newPage();
   const errors = [];
@@ -57,7 +61,7 @@ async function openBoard({ storage = ANSWERED, tasks = null, site = server, cloc
         sessionStorage.setItem('seeded', '1');
       }
       window.__toasts = [];
-      window.addEventListener('quorvel-toast', (event) =>
+      window.addEventListener('quorvel-toast', (/** @type {CustomEvent} */ event) =>
         window.__toasts.push(event.detail?.message),
       );
     },
@@ -206,7 +210,9 @@ describe('palette and shortcuts', () => {
     await search.fill('oat');
     await page.keyboard.press('Enter');
     await palette(page).waitFor({ state: 'detached' });
-    await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'b"2');
+    await page.waitForFunction(
+      () => /** @type {HTMLElement | null} */ (document.activeElement)?.dataset?.taskId === 'b"2',
+    );
 
     // Nothing found: Enter does nothing; Escape closes.
     await page.keyboard.press('Control+k');
@@ -225,7 +231,9 @@ describe('palette and shortcuts', () => {
     assert.equal(await search.inputValue(), '');
     await page.getByRole('option', { name: 'Task Call plumber' }).click();
     await palette(page).waitFor({ state: 'detached' });
-    await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'c3');
+    await page.waitForFunction(
+      () => /** @type {HTMLElement | null} */ (document.activeElement)?.dataset?.taskId === 'c3',
+    );
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -400,7 +408,9 @@ describe('modal dialogs hold the keyboard', () => {
     // The user clicks the first card (which takes the focus), then opens the sheet.
     const box = await first.boundingBox();
     await page.mouse.click(box.x + 6, box.y + 6);
-    await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'a1');
+    await page.waitForFunction(
+      () => /** @type {HTMLElement | null} */ (document.activeElement)?.dataset?.taskId === 'a1',
+    );
     await page.keyboard.press('Control+/');
     await sheet(page).waitFor();
     await page.keyboard.press('Tab');
@@ -478,7 +488,10 @@ describe('modal dialogs hold the keyboard', () => {
       open: async (page, opener) => {
         const box = await opener.boundingBox();
         await page.mouse.click(box.x + box.width - 6, box.y + box.height - 4);
-        await page.waitForFunction(() => document.activeElement?.dataset?.taskId === 'b2');
+        await page.waitForFunction(
+          () =>
+            /** @type {HTMLElement | null} */ (document.activeElement)?.dataset?.taskId === 'b2',
+        );
         await page.keyboard.press('Control+k');
       },
       focused: '.command-palette__input',

@@ -1,3 +1,4 @@
+// @ts-check
 // The shared caret measurement in Debian's chromium: a 300-line text area scrolled to several
 // places, each answer checked against where the line really lies (fixed line height, monospace)
 // and where a visible twin of the text area draws the character; and a text area whose lines
@@ -55,9 +56,9 @@ before(async () => {
   await page.waitForFunction(() => typeof window.getCaretCoordinates === 'function');
   await page.evaluate(
     ({ value, wrapped }) => {
-      document.getElementById('field').value = value;
+      /** @type {HTMLTextAreaElement} */ (document.getElementById('field')).value = value;
       document.getElementById('twin').textContent = value;
-      document.getElementById('wrapField').value = wrapped;
+      /** @type {HTMLTextAreaElement} */ (document.getElementById('wrapField')).value = wrapped;
       document.getElementById('wrapTwin').textContent = wrapped;
     },
     { value: text, wrapped: wrappedText },
@@ -80,7 +81,7 @@ function measure(position, scrollTop, ids = { field: 'field', twin: 'twin' }) {
       // The twin draws the same text in the same box: the caret's x is the left edge of the
       // character at the position (or the right edge of the one before, at a line end).
       const range = document.createRange();
-      const node = twin.firstChild;
+      const node = /** @type {Text} */ (twin.firstChild);
       const atLineEnd = position === node.length || node.data[position] === '\n';
       if (atLineEnd) (range.setStart(node, position - 1), range.setEnd(node, position));
       else (range.setStart(node, position), range.setEnd(node, position + 1));

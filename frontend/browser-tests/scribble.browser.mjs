@@ -1,3 +1,4 @@
+// @ts-check
 // The scribble store and quick capture in the built page, in Debian's chromium, with the clock
 // fixed: the older browser-local copy, and a capture driven by the real keyboard under a
 // stand-in shell that sends "quick-capture-triggered".
@@ -279,14 +280,20 @@ describe('quick capture from the shortcut event', () => {
     await card.waitFor();
     const box = await card.boundingBox();
     await page.mouse.click(box.x + 6, box.y + 6);
-    await page.waitForFunction((id) => document.activeElement?.dataset?.taskId === id, TASK_ID);
+    await page.waitForFunction(
+      (id) => /** @type {HTMLElement | null} */ (document.activeElement)?.dataset?.taskId === id,
+      TASK_ID,
+    );
     await openCapture(page);
     await page.waitForFunction(() => document.activeElement?.tagName === 'TEXTAREA');
     // Shift+Tab from the field stays in the dialog too.
     await page.keyboard.press('Shift+Tab');
     assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'TEXTAREA');
     await page.keyboard.press('Escape');
-    await page.waitForFunction((id) => document.activeElement?.dataset?.taskId === id, TASK_ID);
+    await page.waitForFunction(
+      (id) => /** @type {HTMLElement | null} */ (document.activeElement)?.dataset?.taskId === id,
+      TASK_ID,
+    );
     await page.clock.runFor(300);
     await page.getByRole('dialog', { name: 'Quick capture' }).waitFor({ state: 'detached' });
     await page.close();

@@ -1,3 +1,4 @@
+// @ts-check
 // The scribble editor in the built page, in Debian's chromium, driven by playwright's real
 // keyboard and mouse: the drawn layer under the text, formatting and undo, saving across a page
 // switch, input methods, promotion, drags onto the palette, captures while typing, tables.
@@ -144,7 +145,9 @@ async function waitForSaved(page, pageId, text) {
  */
 function alignmentProbe(page) {
   return page.evaluate(() => {
-    const field = document.querySelector('.scribble__textarea');
+    const field = /** @type {HTMLTextAreaElement} */ (
+      document.querySelector('.scribble__textarea')
+    );
     const layer = document.querySelector('.scribble__smart-layer-content .md-preview');
     const value = field.value;
     const style = getComputedStyle(field);
@@ -199,8 +202,11 @@ function alignmentProbe(page) {
 
     // Text nodes of the layer in order hold every character of the text except line breaks.
     const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
+    /** @type {Text[]} */
     const nodes = [];
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      nodes.push(/** @type {Text} */ (node));
+    }
     // Fence lines of a code block are not drawn; only the lines between them are.
     const undrawn = new Set();
     let at = 0;
@@ -209,6 +215,7 @@ function alignmentProbe(page) {
         for (let k = 0; k < line.length; k += 1) undrawn.add(at + k);
       at += line.length + 1;
     }
+    /** @type {([Text, number] | null)[]} */
     const places = [];
     let nodeIndex = 0;
     let offset = 0;
@@ -290,7 +297,9 @@ describe('the drawn layer under the text area', () => {
         pages: [{ id: 'inbox', title: 'Inbox', text }],
       });
       await page.waitForFunction(
-        (length) => document.querySelector('.scribble__textarea').value.length === length,
+        (length) =>
+          /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea')).value
+            .length === length,
         text.length,
       );
       await page.evaluate(() => document.fonts.ready);
@@ -456,7 +465,9 @@ describe('saving', () => {
     await page.keyboard.type(' typed');
     await page.keyboard.press('Control+BracketRight');
     await page.waitForFunction(
-      () => document.querySelector('.scribble__textarea').value === 'second page',
+      () =>
+        /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea')).value ===
+        'second page',
     );
     await waitForSaved(page, 'inbox', 'first page typed');
     assert.equal((await savedPages(page)).second, 'second page');
@@ -486,7 +497,9 @@ describe('saving', () => {
     await page.keyboard.type('captured line');
     await page.keyboard.press('Control+Enter');
     await page.waitForFunction(() =>
-      document.querySelector('.scribble__textarea').value.includes('captured line'),
+      /** @type {HTMLTextAreaElement} */ (
+        document.querySelector('.scribble__textarea')
+      ).value.includes('captured line'),
     );
     assert.equal(await field.inputValue(), 'captured line\nolder line and my typing');
     await page.clock.runFor(1000);
@@ -519,7 +532,7 @@ describe('promotion', () => {
     const { page, errors, field } = await openPad();
     await page.evaluate(() => {
       window.__promoted = [];
-      window.addEventListener('quorvel-task-promoted', (event) =>
+      window.addEventListener('quorvel-task-promoted', (/** @type {CustomEvent} */ event) =>
         window.__promoted.push(event.detail),
       );
     });
@@ -571,7 +584,9 @@ describe('bad input', () => {
       pages: [{ id: 'inbox', title: 'Inbox', text }],
     });
     await page.waitForFunction(
-      (n) => document.querySelector('.scribble__textarea').value.length === n,
+      (n) =>
+        /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea')).value
+          .length === n,
       text.length,
     );
     const layerText = await page
@@ -638,7 +653,9 @@ describe('table editing', () => {
     await page.keyboard.type('Z');
     await page.locator('.scribble__table-editor-input').waitFor();
     await page.waitForFunction(() =>
-      document.querySelector('.scribble__textarea').value.includes('| Z |'),
+      /** @type {HTMLTextAreaElement} */ (
+        document.querySelector('.scribble__textarea')
+      ).value.includes('| Z |'),
     );
     assert.equal(await field.inputValue(), TABLE.replace('| Paint | Ann | May |', '| Z |  |  |'));
     await page.close();
@@ -666,10 +683,12 @@ describe('table editing', () => {
     );
   }
 
-  for (const [key, row, cells] of [
+  /** @type {[string, string, string[]][]} */
+  const emptiedRows = [
     ['Backspace', '|  |  |  |', ['', '', '']],
     ['Z', '| Z |  |  |', ['Z', '', '']],
-  ]) {
+  ];
+  for (const [key, row, cells] of emptiedRows) {
     it(`${key} over three cells of a row without outer bars empties them all`, async () => {
       const { page, field } = await openPad({
         pages: [{ id: 'inbox', title: 'Inbox', text: BARE }],
@@ -679,7 +698,9 @@ describe('table editing', () => {
       const expected = BARE.replace('Paint | Ann | May', row);
       await page
         .waitForFunction(
-          (text) => document.querySelector('.scribble__textarea').value === text,
+          (text) =>
+            /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea'))
+              .value === text,
           expected,
           { timeout: 5000 },
         )
@@ -758,7 +779,12 @@ describe('table editing', () => {
     await page.evaluate(() => navigator.clipboard.writeText('Name\tAge\tCity\nAnn\t31\tOslo'));
     await page.keyboard.press('Control+v');
     await page.waitForFunction(
-      () => !document.querySelector('.scribble__textarea').value.includes('\t'),
+      () =>
+        !(
+          /** @type {HTMLTextAreaElement} */ (
+            document.querySelector('.scribble__textarea')
+          ).value.includes('\t')
+        ),
     );
     assert.equal(await field.inputValue(), 'Name  Age  City\nAnn  31  Oslo');
     const [start, end, length] = await field.evaluate((el) => [
@@ -781,7 +807,9 @@ describe('table editing', () => {
     await page.getByRole('button', { name: 'Table row actions' }).click();
     await page.getByRole('menu', { name: 'Table row actions' }).getByText('Add row below').click();
     await page.waitForFunction(() =>
-      document.querySelector('.scribble__textarea').value.includes('|  |  |'),
+      /** @type {HTMLTextAreaElement} */ (
+        document.querySelector('.scribble__textarea')
+      ).value.includes('|  |  |'),
     );
     const piped = '| Name | Age | City |\n| --- | --- | --- |\n| Ann | 31 | Oslo |';
     assert.equal(await field.inputValue(), piped + '\n|  |  |  |');
@@ -803,11 +831,19 @@ describe('pages', () => {
       ],
     });
     await page.keyboard.press('Control+n');
-    await page.waitForFunction(() => document.querySelector('.scribble__textarea').value === '');
+    await page.waitForFunction(
+      () =>
+        /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea')).value ===
+        '',
+    );
     assert.equal((await page.locator('.scribble__title-text').textContent()).trim(), 'Untitled');
     assert.equal(Object.keys(await savedPages(page)).length, 3);
     await page.keyboard.press('Control+BracketRight');
-    await page.waitForFunction(() => document.querySelector('.scribble__textarea').value !== '');
+    await page.waitForFunction(
+      () =>
+        /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea')).value !==
+        '',
+    );
     await page.waitForFunction(() => {
       const entry = JSON.parse(localStorage.getItem('quorvel:scribble.json') ?? '{}');
       return entry.content && JSON.parse(entry.content).pages.length === 2;

@@ -1,3 +1,4 @@
+// @ts-check
 // The page's sync modules in chromium against the hosted-backend stand-in: two devices of one
 // user, another user, offline work and the service refusing an entry.
 import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
@@ -34,8 +35,8 @@ async function device(email) {
   const browser = await launchTestBrowser('quorvel-sync-modules');
   contexts.push(browser);
   const { context } = browser;
-  const page = await context.newPage();
-  page.lines = [];
+  /** @type {import('playwright-core').Page & { lines: string[] }} */
+  const page = Object.assign(await context.newPage(), { lines: [] });
   page.on('console', (message) => page.lines.push(`${message.type()}: ${message.text()}`));
   await page.goto(`${server.url}/index.html`);
   await page.waitForFunction(() => window.syncPage);

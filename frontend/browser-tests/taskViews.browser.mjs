@@ -1,3 +1,4 @@
+// @ts-check
 // The task views and inks of the built page in Debian's chromium, in plain-browser mode,
 // with real pointer and drag events through playwright's mouse.
 import { after, before, describe, it } from 'node:test';
@@ -46,10 +47,10 @@ async function openBoard({ time = NOW, theme = 'light', tasks = null, keepStorag
       window.__inkApplied = [];
       // Toasts go by in seconds; the test reads what was announced instead of racing the screen.
       window.__toasts = [];
-      window.addEventListener('quorvel-toast', (event) =>
+      window.addEventListener('quorvel-toast', (/** @type {CustomEvent} */ event) =>
         window.__toasts.push(event.detail?.message),
       );
-      window.addEventListener('quorvel:ink-applied', (event) =>
+      window.addEventListener('quorvel:ink-applied', (/** @type {CustomEvent} */ event) =>
         window.__inkApplied.push(event.detail),
       );
     },
@@ -66,7 +67,11 @@ async function addByComposer(page, text) {
   await field.fill('');
   await field.pressSequentially(text);
   await field.press('Enter');
-  await page.waitForFunction(() => document.querySelector('.add-task-input__field')?.value === '');
+  await page.waitForFunction(
+    () =>
+      /** @type {HTMLInputElement | null} */ (document.querySelector('.add-task-input__field'))
+        ?.value === '',
+  );
 }
 
 async function storedTasks(page) {
@@ -165,7 +170,9 @@ describe('composer', () => {
     await field.press('ArrowDown');
     await field.press('Enter');
     await page.waitForFunction(
-      () => document.querySelector('.add-task-input__field')?.value === 'Trip ',
+      () =>
+        /** @type {HTMLInputElement | null} */ (document.querySelector('.add-task-input__field'))
+          ?.value === 'Trip ',
     );
     await field.press('Enter');
     await card(page, 'Trip').waitFor();
@@ -264,7 +271,7 @@ describe('inks', () => {
       window.__promoted = null;
       window.addEventListener(
         'quorvel-scribble-promoted',
-        (event) => (window.__promoted = event.detail),
+        (/** @type {CustomEvent} */ event) => (window.__promoted = event.detail),
       );
       dot.dispatchEvent(
         new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }),
@@ -462,6 +469,7 @@ describe('menus and panels in a 400 by 600 window', () => {
 
   // Where the pointer is right-clicked: on a card at the window's right edge, and on the card
   // under the list's bottom right corner, just above the composer.
+  /** @type {[string, (page: import('playwright-core').Page) => Promise<{ x: number, y: number }>][]} */
   const corners = [
     [
       'the right edge of a card',
@@ -560,6 +568,7 @@ describe('hooks the walkthroughs and scribble pad use', () => {
       )
       .waitFor();
     const dated = card(page, 'Hook task');
+    /** @type {[string, number][]} */
     const hooks = [
       ['.task-card[data-has-due-date="true"]', 1],
       ['.task-card[data-has-due-date="false"]', 1],

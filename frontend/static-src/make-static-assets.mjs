@@ -1,3 +1,4 @@
+// @ts-check
 // Writes the page's two binary assets into frontend/static: the zero-width marker font of the
 // scribble pad and the favicon. Run by hand when they change; the outputs are committed.
 import { writeFileSync, mkdirSync } from 'node:fs';
@@ -153,6 +154,7 @@ function markerFont() {
     sub.buffer(),
   ]);
 
+  /** @type {[number, string][]} */
   const names = [
     [1, family],
     [2, 'Regular'],

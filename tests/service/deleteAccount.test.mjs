@@ -1,3 +1,4 @@
+// @ts-check
 // The shipped "delete-account" function's request handling under Node, against the stand-in's
 // auth service and its REST service on a real PostgreSQL with the shipped migrations.
 import assert from 'node:assert/strict';
@@ -33,6 +34,10 @@ function handler(env = {}) {
   });
 }
 
+/**
+ * @param {Record<string, string>} [headers]
+ * @param {{ method?: string, env?: Record<string, string | undefined> }} [options]
+ */
 function call(headers = {}, { method = 'POST', env } = {}) {
   return handler(env)(
     new Request(`${standIn.url}/functions/v1/delete-account`, {
@@ -95,6 +100,7 @@ test("the caller's token removes exactly the caller's rows and user", async () =
 });
 
 const forged = (claims) => signJwt(claims, 'not-the-platform-secret');
+/** @type {[string, (user: { id: string, token: string }) => Record<string, string>][]} */
 const REFUSED = [
   ['no Authorization header', () => ({})],
   ['an empty bearer', () => ({ Authorization: 'Bearer ' })],

@@ -1,3 +1,4 @@
+// @ts-check
 // The shipped migrations of service/ on a real PostgreSQL with the platform bootstrap, applied
 // with psql as a user applies them: what each signed-in user, the public key and the service
 // key may do with the rows of the sync tables and the update feed's bucket, a second apply,
@@ -71,7 +72,7 @@ const SERVICE = { role: 'service_role' };
 
 /** Rejects with the database's SQLSTATE `code`. */
 async function refused(promise, code) {
-  await assert.rejects(promise, (error) => {
+  await assert.rejects(promise, (/** @type {any} */ error) => {
     assert.equal(error.code, code, error.message);
     return true;
   });

@@ -1,3 +1,4 @@
+// @ts-check
 // A local stand-in of the hosted backend for tests: the parts of its auth, REST and realtime
 // (websocket, protocol vsn 2.0.0) services that the real supabase-js client calls for the
 // tables `tasks`, `scribbles` and `user_settings` and the function "delete-account", with
@@ -814,13 +815,13 @@ export async function startStandIn({ port = 0, host = '127.0.0.1' } = {}) {
   try {
     await new Promise((resolve, reject) => {
       server.once('error', reject);
-      server.listen(port, host, resolve);
+      server.listen(port, host, () => resolve(undefined));
     });
   } catch (error) {
     await db.close();
     throw error;
   }
-  url = `http://${host}:${server.address().port}`;
+  url = `http://${host}:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}`;
 
   function dropConnections() {
     for (const socket of sockets) socket.terminate();

@@ -1,3 +1,4 @@
+// @ts-check
 // The stand-in against the real supabase-js client, as the page uses it.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
@@ -340,10 +341,12 @@ test("a user's channels: only that user joins and sends; another user and the pu
 
   // Joining Bo's topic, private or not: Ana's token and the public key alone are refused.
   const anonymous = client();
-  for (const [who, supabase] of [
+  /** @type {[string, typeof anonymous][]} */
+  const joiners = [
     ['ana', ana.supabase],
     ['anonymous', anonymous],
-  ]) {
+  ];
+  for (const [who, supabase] of joiners) {
     for (const isPrivate of [true, false]) {
       const channel = supabase.channel(topic, { config: { private: isPrivate } });
       await assert.rejects(joinedChannel(channel), /Unauthorized/, `${who} private=${isPrivate}`);
