@@ -160,6 +160,19 @@ TEST_F(TaskFiles, FailedExportLeavesThePreviousFile) {
   EXPECT_TRUE(stray_files().empty());
 }
 
+TEST_F(TaskFiles, ARowThatIsNotUtf8FailsTheExportAndKeepsThePreviousFile) {
+  ASSERT_TRUE(export_tasks(app_).ok());
+  {
+    RawDb db(db_file());
+    db.exec("INSERT INTO tasks (id, title, created_at) VALUES ('bad', CAST(x'42ff' AS TEXT), 'c')");
+  }
+  auto failed = export_tasks(app_);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "failed to map task row: Invalid UTF-8 text in column title");
+  EXPECT_EQ(read_file(tasks_file()), "[]");
+  EXPECT_TRUE(stray_files().empty());
+}
+
 TEST_F(TaskFiles, ExportRemovesTempFilesThatKilledExportsLeftBehind) {
   ASSERT_TRUE(export_tasks(app_).ok());  // creates the folder
   for (const char* name : {".tasks.json.D3adXX.quorvel-tmp", "tasks.json.D3adYY.tmp"}) {
