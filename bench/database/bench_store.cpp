@@ -288,7 +288,7 @@ void BM_Floor_ToggleCompletion(benchmark::State& state) {
 void BM_Store_ImportTasks(benchmark::State& state) {
   Dataset data(static_cast<int>(state.range(0)));
   std::ofstream(data.dir() / kTasksFileName, std::ios::binary)
-      << serialize_tasks_pretty(data.tasks());
+      << serialize_tasks_pretty(data.tasks()).value();
   for (auto _ : state) {
     auto tasks = import_tasks(data.app());
     if (!tasks) state.SkipWithError(tasks.error().c_str());
@@ -314,7 +314,8 @@ void BM_Floor_ImportTasks(benchmark::State& state) {
 
 // Reading the 10,000-task file alone, for reference.
 void BM_Parse_TasksJson(benchmark::State& state) {
-  const std::string text = serialize_tasks_pretty(sample_tasks(static_cast<int>(state.range(0))));
+  const std::string text =
+      serialize_tasks_pretty(sample_tasks(static_cast<int>(state.range(0)))).value();
   for (auto _ : state) {
     auto tasks = tasks_from_json(text);
     benchmark::DoNotOptimize(tasks);

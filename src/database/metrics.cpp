@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include "common/json_text.h"
 #include "common/utf8.h"
 #include "database/connection.h"
 #include "database/sqlite_statement.h"
@@ -70,17 +69,12 @@ Result<std::vector<MetricSummaryRow>> fetch_metrics_summary(const DataDirSource&
   return rows;
 }
 
-std::string serialize_metric_summary(const std::vector<MetricSummaryRow>& rows) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i != 0) out += ',';
-    out += "{\"kind\":";
-    append_json_string(out, rows[i].kind);
-    out += ",\"total\":" + std::to_string(rows[i].total);
-    out += ",\"last_7d\":" + std::to_string(rows[i].last_7d) + "}";
+nlohmann::ordered_json metric_summary_to_value(const std::vector<MetricSummaryRow>& rows) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& row : rows) {
+    list.push_back({{"kind", row.kind}, {"total", row.total}, {"last_7d", row.last_7d}});
   }
-  out += ']';
-  return out;
+  return list;
 }
 
 }  // namespace quorvel::database

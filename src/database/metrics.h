@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ Result<void> record_metric_event(const DataDirSource& app, const std::string& ki
 // One row per kind, ordered by kind (byte order).
 Result<std::vector<MetricSummaryRow>> fetch_metrics_summary(const DataDirSource& app);
 
-// Compact JSON array of {"kind":...,"total":...,"last_7d":...}.
-std::string serialize_metric_summary(const std::vector<MetricSummaryRow>& rows);
+// The summary answer: an array of {"kind": ..., "total": ..., "last_7d": ...}.
+nlohmann::ordered_json metric_summary_to_value(const std::vector<MetricSummaryRow>& rows);
 
 }  // namespace quorvel::database

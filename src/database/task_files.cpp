@@ -49,8 +49,10 @@ Result<std::filesystem::path> export_tasks(const DataDirSource& app) {
     ASSIGN_OR_RETURN(auto listed, fetch_all_tasks(connection));
     tasks = std::move(listed);
   }
+  auto text = serialize_tasks_pretty(tasks);
+  if (!text) return Error{"failed to serialize tasks: " + text.error()};
   const std::filesystem::path path = dir / kTasksFileName;
-  if (auto failure = write_whole_file(path, serialize_tasks_pretty(tasks))) {
+  if (auto failure = write_whole_file(path, *text)) {
     const bool placing =
         failure->stage == WriteStage::kCreate || failure->stage == WriteStage::kRename;
     return Error{(placing ? "failed to create export file: " : "failed to serialize tasks: ") +

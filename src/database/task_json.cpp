@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <type_traits>
 
 #include "common/json_text.h"
 #include "database/debug_text.h"
@@ -21,123 +20,33 @@ namespace quorvel::database {
 // ---------------------------------------------------------------------------------------
 // Writers
 
-namespace {
-
-void append_optional(std::string& out, const std::optional<std::string>& text) {
-  if (text) {
-    append_json_string(out, *text);
-  } else {
-    out += "null";
-  }
-}
-
-// The task's members, in the one order both JSON forms use.
-template <typename Visit>
-void visit_members(const Task& task, Visit&& visit) {
-  visit("id", task.id);
-  visit("title", task.title);
-  visit("due_date", task.due_date);
-  visit("is_completed", task.is_completed);
-  visit("completed_at", task.completed_at);
-  visit("created_at", task.created_at);
-  visit("sort_order", task.sort_order);
-  visit("recurrence", task.recurrence);
-  visit("ink", task.ink);
-  visit("priority", task.priority);
-}
-
-void append_value(std::string& out, const std::string& text) {
-  append_json_string(out, text);
-}
-void append_value(std::string& out, const std::optional<std::string>& text) {
-  append_optional(out, text);
-}
-void append_value(std::string& out, bool flag) {
-  out += flag ? "true" : "false";
-}
-void append_value(std::string& out, std::int64_t number) {
-  out += std::to_string(number);
-}
-
-// Writes the task's members; `indent` is empty for the compact layout, otherwise the
-// indentation of the members' lines.
-void append_task(std::string& out, const Task& task, const std::string* indent) {
-  const char* colon = indent != nullptr ? "\": " : "\":";
-  bool first = true;
-  out += '{';
-  visit_members(task, [&](const char* name, const auto& value) {
-    if (!first) out += ',';
-    first = false;
-    if (indent != nullptr) {
-      out += '\n';
-      out += *indent;
-    }
-    out += '"';
-    out += name;
-    out += colon;
-    append_value(out, value);
-  });
-  if (indent != nullptr) {
-    out += '\n';
-    out.append(indent->size() - 2, ' ');
-  }
-  out += '}';
-}
-
-}  // namespace
-
 nlohmann::ordered_json task_to_value(const Task& task) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  visit_members(task, [&](const char* name, const auto& value) {
-    using Value = std::decay_t<decltype(value)>;
-    if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
-      object[name] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-    } else {
-      object[name] = value;
-    }
-  });
-  return object;
+  const auto text_or_null = [](const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+  };
+  // Members in field order: the page, "tasks.json" and older builds see this order.
+  return nlohmann::ordered_json{
+      {"id", task.id},
+      {"title", task.title},
+      {"due_date", text_or_null(task.due_date)},
+      {"is_completed", task.is_completed},
+      {"completed_at", text_or_null(task.completed_at)},
+      {"created_at", task.created_at},
+      {"sort_order", task.sort_order},
+      {"recurrence", task.recurrence},
+      {"ink", text_or_null(task.ink)},
+      {"priority", task.priority},
+  };
 }
 
-std::string serialize_task(const Task& task) {
-  std::string out;
-  out.reserve(256);
-  append_task(out, task, nullptr);
-  return out;
+nlohmann::ordered_json tasks_to_value(const std::vector<Task>& tasks) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Task& task : tasks) list.push_back(task_to_value(task));
+  return list;
 }
 
-std::string serialize_tasks(const std::vector<Task>& tasks) {
-  std::string out;
-  out.reserve(tasks.size() * 256 + 2);
-  out += '[';
-  for (std::size_t i = 0; i < tasks.size(); ++i) {
-    if (i != 0) out += ',';
-    append_task(out, tasks[i], nullptr);
-  }
-  out += ']';
-  return out;
-}
-
-std::string serialize_task_pretty(const Task& task) {
-  std::string out;
-  const std::string indent(2, ' ');
-  append_task(out, task, &indent);
-  return out;
-}
-
-std::string serialize_tasks_pretty(const std::vector<Task>& tasks) {
-  if (tasks.empty()) return "[]";
-  std::string out;
-  out.reserve(tasks.size() * 320 + 4);
-  const std::string member_indent(4, ' ');
-  out += '[';
-  for (std::size_t i = 0; i < tasks.size(); ++i) {
-    if (i != 0) out += ',';
-    out += "\n  ";
-    append_task(out, tasks[i], &member_indent);
-  }
-  out += "\n]";
-  return out;
+Result<std::string> serialize_tasks_pretty(const std::vector<Task>& tasks) {
+  return json_text(tasks_to_value(tasks), 2);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// JSON forms of Task: the compact and pretty writers (byte-exact layouts) and the
+// JSON forms of Task: the value written (compact for the page, pretty for "tasks.json") and the
 // readers of the object form {"id": ...} and the array form ["id", "title", ...].
 #pragma once
 
@@ -12,18 +12,14 @@
 
 namespace quorvel::database {
 
-// Compact layout: no white space, all ten keys in field order, null for absent fields.
-// Use these strings as the JSON of a task; nlohmann::json objects would reorder the keys.
-std::string serialize_task(const Task& task);
-std::string serialize_tasks(const std::vector<Task>& tasks);
-
-// Pretty layout of "tasks.json": two spaces per level, "[]" for an empty list,
-// no trailing newline.
-std::string serialize_task_pretty(const Task& task);
-std::string serialize_tasks_pretty(const std::vector<Task>& tasks);
-
-// The object form as a value, members in the writers' order (for answers built as values).
+// The object form as a value, members in field order, null for absent fields: the task
+// answers (the page reads them compact) and the elements of "tasks.json".
 nlohmann::ordered_json task_to_value(const Task& task);
+nlohmann::ordered_json tasks_to_value(const std::vector<Task>& tasks);
+
+// The text of "tasks.json": the list in the two-space layout, "[]" when empty, no trailing
+// newline. Fails only on text that is not UTF-8.
+Result<std::string> serialize_tasks_pretty(const std::vector<Task>& tasks);
 
 // Readers from a parsed value (command arguments). Errors are the bare message, e.g.
 // "missing field `id`" or "invalid type: null, expected a string".

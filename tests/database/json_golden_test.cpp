@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/json_text.h"
 #include "database/metrics.h"
 #include "database/task_json.h"
 #include "store_fixture.h"
@@ -72,47 +73,50 @@ std::vector<MetricSummaryRow> edge_metrics() {
 
 struct GoldenCase {
   const char* file;
-  std::string text;
+  Result<std::string> text;
 };
 
 void expect_goldens(const std::vector<GoldenCase>& cases) {
   for (const GoldenCase& c : cases) {
     const std::string expected = golden(c.file);
     ASSERT_FALSE(expected.empty()) << "missing golden file " << c.file;
-    EXPECT_EQ(c.text, expected) << c.file;
+    ASSERT_TRUE(c.text.ok()) << c.file << ": " << c.text.error();
+    EXPECT_EQ(*c.text, expected) << c.file;
   }
 }
 
 TEST(JsonGolden, TasksInTheCompactAndThePrettyLayout) {
   const std::vector<Task> tasks = edge_tasks();
   expect_goldens({
-      {"task-compact.json", serialize_task(tasks[1])},
-      {"tasks-compact.json", serialize_tasks(tasks)},
+      {"task-compact.json", json_text(task_to_value(tasks[1]))},
+      {"tasks-compact.json", json_text(tasks_to_value(tasks))},
       {"tasks-pretty.json", serialize_tasks_pretty(tasks)},
-      {"tasks-empty-compact.json", serialize_tasks({})},
+      {"tasks-empty-compact.json", json_text(tasks_to_value({}))},
       {"tasks-empty-pretty.json", serialize_tasks_pretty({})},
   });
 }
 
 TEST(JsonGolden, MetricsSummary) {
   expect_goldens({
-      {"metrics-summary.json", serialize_metric_summary(edge_metrics())},
-      {"metrics-summary-empty.json", serialize_metric_summary({})},
+      {"metrics-summary.json", json_text(metric_summary_to_value(edge_metrics()))},
+      {"metrics-summary-empty.json", json_text(metric_summary_to_value({}))},
   });
 }
 
-// No stored task holds such text (rows and files are checked when read); this pins what
-// the writer does when handed one.
-TEST(JsonGolden, TextThatIsNotUtf8IsWrittenAsItsBytes) {
-  Task task = edge_tasks()[3];
-  task.title =
-      "a\xff"
-      "b\xc3";
-  const std::string text = serialize_tasks_pretty({task});
-  EXPECT_NE(text.find("\"title\": \"a\xff"
-                      "b\xc3\""),
-            std::string::npos)
-      << text;
+// No stored task holds such text (rows and files are checked when read). Handed one, the
+// writers refuse it rather than write a file that readers, ours included, refuse.
+TEST(JsonGolden, TextThatIsNotUtf8IsAnError) {
+  for (const std::string bad : {"a\xff"
+                                "b",
+                                "\xc3", "\xed\xa0\x80"}) {
+    Task task = edge_tasks()[3];
+    task.ink = bad;
+    auto pretty = serialize_tasks_pretty({task});
+    ASSERT_FALSE(pretty.ok());
+    EXPECT_NE(pretty.error().find("UTF-8"), std::string::npos) << pretty.error();
+    EXPECT_FALSE(json_text(task_to_value(task)).ok());
+    EXPECT_FALSE(json_text(metric_summary_to_value({{bad, 1, 1}})).ok());
+  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(StoreTest, WriterWaitsForABrieflyHeldLock) {
 TEST_F(StoreTest, LockHeldPastTheTimeoutFailsWritersAndChangesNothing) {
   ASSERT_TRUE(insert_task(app_, "existing", std::nullopt, std::nullopt, std::nullopt).ok());
   const std::vector<Task> before = *get_tasks(app_);
-  const std::string exported = serialize_tasks_pretty({});
+  const std::string exported = *serialize_tasks_pretty({});
   testing::write_file(data_dir() / "tasks.json", exported);
 
   RawDb holder(db_file());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json_text.h"
 #include "database/task_queries.h"
 #include "store_fixture.h"
 
@@ -32,7 +33,7 @@ TEST_F(StoreTest, EmptySummaryIsAnEmptyList) {
   auto summary = fetch_metrics_summary(app_);
   ASSERT_TRUE(summary.ok()) << summary.error();
   EXPECT_TRUE(summary->empty());
-  EXPECT_EQ(serialize_metric_summary(*summary), "[]");
+  EXPECT_EQ(*json_text(metric_summary_to_value(*summary)), "[]");
 }
 
 TEST_F(StoreTest, SummaryCountsTotalsAndTheLastSevenDaysByKind) {
@@ -58,7 +59,7 @@ TEST_F(StoreTest, SummaryCountsTotalsAndTheLastSevenDaysByKind) {
       {"beta", 1, 0},
   };
   EXPECT_EQ(*summary, expected);
-  EXPECT_EQ(serialize_metric_summary(*summary),
+  EXPECT_EQ(*json_text(metric_summary_to_value(*summary)),
             R"([{"kind":"Zeta","total":2,"last_7d":1},{"kind":"alpha","total":3,"last_7d":2},)"
             R"({"kind":"beta","total":1,"last_7d":0}])");
 }

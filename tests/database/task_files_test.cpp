@@ -61,7 +61,7 @@ TEST_F(TaskFiles, ExportWritesThePrettyListAndImportRestoresItButPriority) {
   const std::vector<Task> before = list();
 
   ASSERT_TRUE(export_tasks(app_).ok());
-  EXPECT_EQ(read_file(tasks_file()), serialize_tasks_pretty(before));
+  EXPECT_EQ(read_file(tasks_file()), *serialize_tasks_pretty(before));
   EXPECT_TRUE(stray_files().empty());
 
   ASSERT_TRUE(clear_tasks(app_).ok());

@@ -32,39 +32,31 @@ Task bare_task() {
   return t;
 }
 
+// The compact text of a task answer, as the page reads it.
+std::string compact(const Task& task) {
+  auto text = json_text(task_to_value(task));
+  EXPECT_TRUE(text.ok()) << text.error();
+  return text.ok() ? *text : std::string();
+}
+
 TEST(TaskJsonWrite, CompactLayoutIsByteExact) {
   EXPECT_EQ(
-      serialize_task(full_task()),
+      compact(full_task()),
       R"({"id":"6f1c2b9e-0d1a-4c4e-9b7a-2f8e5d3c1a00","title":"Plan \"trip\"",)"
       R"("due_date":"2025-03-01T09:00:00.000Z","is_completed":true,)"
       R"("completed_at":"2025-03-01T08:15:30.123+00:00","created_at":"2025-02-28T10:00:00+00:00",)"
       R"("sort_order":-1740816930123456,"recurrence":"custom:week:2","ink":"ember","priority":"now"})");
   EXPECT_EQ(
-      serialize_task(bare_task()),
+      compact(bare_task()),
       R"({"id":"a","title":"Title","due_date":null,"is_completed":false,"completed_at":null,)"
       R"("created_at":"2025-03-01T08:15:30+00:00","sort_order":0,"recurrence":"none","ink":null,)"
       R"("priority":"next"})");
-  EXPECT_EQ(serialize_tasks({}), "[]");
-  EXPECT_EQ(serialize_tasks({bare_task(), bare_task()}),
-            "[" + serialize_task(bare_task()) + "," + serialize_task(bare_task()) + "]");
+  EXPECT_EQ(*json_text(tasks_to_value({})), "[]");
+  EXPECT_EQ(*json_text(tasks_to_value({bare_task(), bare_task()})),
+            "[" + compact(bare_task()) + "," + compact(bare_task()) + "]");
 }
 
 TEST(TaskJsonWrite, PrettyLayoutIsByteExact) {
-  const std::string one =
-      "{\n"
-      "  \"id\": \"a\",\n"
-      "  \"title\": \"Title\",\n"
-      "  \"due_date\": null,\n"
-      "  \"is_completed\": false,\n"
-      "  \"completed_at\": null,\n"
-      "  \"created_at\": \"2025-03-01T08:15:30+00:00\",\n"
-      "  \"sort_order\": 0,\n"
-      "  \"recurrence\": \"none\",\n"
-      "  \"ink\": null,\n"
-      "  \"priority\": \"next\"\n"
-      "}";
-  EXPECT_EQ(serialize_task_pretty(bare_task()), one);
-
   Task second = bare_task();
   second.id = "b";
   second.sort_order = 7;
@@ -95,8 +87,8 @@ TEST(TaskJsonWrite, PrettyLayoutIsByteExact) {
       "    \"priority\": \"next\"\n"
       "  }\n"
       "]";
-  EXPECT_EQ(serialize_tasks_pretty({bare_task(), second}), list);
-  EXPECT_EQ(serialize_tasks_pretty({}), "[]");
+  EXPECT_EQ(*serialize_tasks_pretty({bare_task(), second}), list);
+  EXPECT_EQ(*serialize_tasks_pretty({}), "[]");
 }
 
 TEST(TaskJsonWrite, EscapesStrings) {
@@ -112,28 +104,29 @@ TEST(TaskJsonWrite, EscapesStrings) {
       {"caf\u00E9 \u2603 \U0001F600", "\"caf\u00E9 \u2603 \U0001F600\""},
   };
   for (const Case& c : cases) {
-    std::string out;
-    append_json_string(out, c.in);
-    EXPECT_EQ(out, c.out);
+    Task task = bare_task();
+    task.title = c.in;
+    const std::string text = compact(task);
+    EXPECT_NE(text.find(R"("title":)" + c.out + ","), std::string::npos) << text;
+    EXPECT_NE(serialize_tasks_pretty({task})->find(R"("title": )" + c.out + ",\n"),
+              std::string::npos);
   }
 }
 
-TEST(TaskJsonWrite, ValueFormHasTheCompactTextsMembersInOrder) {
-  Task escaped = bare_task();
-  escaped.title = std::string("tab\tquote\"nul\0", 15);
-  for (const Task& task : {full_task(), bare_task(), escaped}) {
-    const auto value = task_to_value(task);
-    EXPECT_EQ(value.dump(), serialize_task(task));
-    EXPECT_EQ(value.size(), 10u);
-  }
+TEST(TaskJsonWrite, ValueFormHasAllMembersInFieldOrder) {
+  std::vector<std::string> keys;
+  const auto value = task_to_value(full_task());
+  for (const auto& member : value.items()) keys.push_back(member.key());
+  EXPECT_EQ(keys,
+            (std::vector<std::string>(std::begin(kTaskFieldNames), std::end(kTaskFieldNames))));
 }
 
 TEST(TaskJsonRead, RoundTripsBothLayouts) {
   for (const Task& t : {full_task(), bare_task()}) {
-    auto compact = task_from_json(serialize_task(t));
-    ASSERT_TRUE(compact.ok()) << compact.error();
-    EXPECT_EQ(*compact, t);
-    auto pretty = tasks_from_json(serialize_tasks_pretty({t, t}));
+    auto one = task_from_json(compact(t));
+    ASSERT_TRUE(one.ok()) << one.error();
+    EXPECT_EQ(*one, t);
+    auto pretty = tasks_from_json(*serialize_tasks_pretty({t, t}));
     ASSERT_TRUE(pretty.ok()) << pretty.error();
     EXPECT_EQ(*pretty, (std::vector<Task>{t, t}));
   }
@@ -152,8 +145,8 @@ TEST(TaskJsonRead, AppliesDefaultsToAbsentKeys) {
   EXPECT_EQ(t->recurrence, "none");
   EXPECT_EQ(t->priority, "next");
   EXPECT_TRUE(std::regex_match(t->created_at, now_form)) << t->created_at;
-  EXPECT_NE(serialize_task(*t).find(R"("due_date":null)"), std::string::npos);
-  EXPECT_NE(serialize_task(*t).find(R"("ink":null)"), std::string::npos);
+  EXPECT_NE(compact(*t).find(R"("due_date":null)"), std::string::npos);
+  EXPECT_NE(compact(*t).find(R"("ink":null)"), std::string::npos);
 
   auto array = task_from_json(R"(["a","Title",null,false])");
   ASSERT_TRUE(array.ok()) << array.error();

@@ -19,10 +19,11 @@ std::string golden(const std::string& name) {
   return testing::read_file(std::filesystem::path(QUORVEL_GOLDEN_DIR) / name);
 }
 
-void expect_golden(const char* file, const std::string& text) {
+void expect_golden(const char* file, const Result<std::string>& text) {
   const std::string expected = golden(file);
   ASSERT_FALSE(expected.empty()) << "missing golden file " << file;
-  EXPECT_EQ(text, expected) << file;
+  ASSERT_TRUE(text.ok()) << file << ": " << text.error();
+  EXPECT_EQ(*text, expected) << file;
 }
 
 ReminderState edge_memory() {
@@ -54,13 +55,22 @@ TEST(JsonGolden, QuickCaptureChoice) {
   std::filesystem::remove_all(dir);
 }
 
-// No memory holds such text (the file and the task rows are checked when read); this pins
-// what the writer does when handed one.
-TEST(JsonGolden, ReminderTextThatIsNotUtf8IsWrittenAsItsBytes) {
-  ReminderState state;
-  state.notified["a\xff"] = {"\xc3", std::nullopt, std::nullopt};
-  const std::string text = serialize_reminder_state(state);
-  EXPECT_NE(text.find("\"a\xff\": {\n      \"due_iso\": \"\xc3\""), std::string::npos) << text;
+// No memory holds such text (the file and the task rows are checked when read). Handed one,
+// the writer refuses it and the file stays as it was.
+TEST(JsonGolden, ReminderTextThatIsNotUtf8IsAnError) {
+  const auto dir = testing::make_temp_dir();
+  const auto path = dir / "reminder_state.json";
+  ASSERT_TRUE(save_reminder_state_file(path, {}).ok());
+  for (const ReminderState& bad : {ReminderState{{{"a\xff", {}}}},
+                                   ReminderState{{{"a", {"\xc3", std::nullopt, std::nullopt}}}}}) {
+    EXPECT_FALSE(serialize_reminder_state(bad).ok());
+    auto saved = save_reminder_state_if_changed(path, bad, std::nullopt);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().starts_with("failed to write reminder state: ")) << saved.error();
+    EXPECT_NE(saved.error().find("UTF-8"), std::string::npos) << saved.error();
+    EXPECT_EQ(testing::read_file(path), "{\n  \"notified\": {}\n}");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -126,15 +126,15 @@ TEST(ReminderMemoryTest, ReadsBothShapesAndRefusesTheRest) {
 }
 
 TEST(ReminderMemoryTest, WritesTheCurrentShapeInItsFixedLayout) {
-  EXPECT_EQ(serialize_reminder_state({}), "{\n  \"notified\": {}\n}");
-  EXPECT_EQ(serialize_reminder_state({}).size(), 20u);
+  EXPECT_EQ(*serialize_reminder_state({}), "{\n  \"notified\": {}\n}");
+  EXPECT_EQ(serialize_reminder_state({})->size(), 20u);
   ReminderState state{{{"a\"b", ReminderEntry{"d\n\x01", -3, std::nullopt}}, {"c", {}}}};
-  EXPECT_EQ(serialize_reminder_state(state),
+  EXPECT_EQ(*serialize_reminder_state(state),
             "{\n  \"notified\": {\n    \"a\\\"b\": {\n      \"due_iso\": \"d\\n\\u0001\",\n"
             "      \"last_lead\": -3,\n      \"last_repeat_iso\": null\n    },\n"
             "    \"c\": {\n      \"due_iso\": null,\n      \"last_lead\": null,\n"
             "      \"last_repeat_iso\": null\n    }\n  }\n}");
-  EXPECT_EQ(*parse_reminder_state(serialize_reminder_state(state)), state);
+  EXPECT_EQ(*parse_reminder_state(*serialize_reminder_state(state)), state);
 }
 
 TEST(ReminderMemoryTest, FileRulesForMissingUnreadableAndFolders) {

@@ -34,9 +34,7 @@ Result<Json> answer(Result<database::Task> result) {
 }
 Result<Json> answer(Result<std::vector<database::Task>> result) {
   ASSIGN_OR_RETURN(const auto tasks, std::move(result));
-  Json list = Json::array();
-  for (const auto& task : tasks) list.push_back(database::task_to_value(task));
-  return list;
+  return database::tasks_to_value(tasks);
 }
 Result<Json> answer(Result<std::string> result) {
   ASSIGN_OR_RETURN(auto text, std::move(result));
@@ -217,11 +215,8 @@ const std::vector<Command>& command_table() {
       {"get_metrics_summary_command",
        [](shell::App& app, const shell::Invocation&) -> Result<Json> {
          ASSIGN_OR_RETURN(auto rows, database::fetch_metrics_summary(AppDataSource(app)));
-         Json list = Json::array();
-         for (const auto& row : rows)
-           list.push_back({{"kind", row.kind}, {"total", row.total}, {"last_7d", row.last_7d}});
          // Kinds come from the database file, which other tools may have written.
-         return writable(std::move(list));
+         return writable(database::metric_summary_to_value(rows));
        }},
       {"minimize_window",
        [](shell::App& app, const shell::Invocation&) -> Result<Json> {

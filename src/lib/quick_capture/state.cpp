@@ -1,5 +1,6 @@
 #include "lib/quick_capture/state.h"
 
+#include "common/json_text.h"
 #include "lib/file_write.h"
 #include "lib/strict_json.h"
 
@@ -54,8 +55,9 @@ Result<void> persist_quick_capture_settings(const std::filesystem::path& setting
     if (ec)
       return make_error("failed to prepare quick capture settings: " + os_error_text(ec.value()));
   }
-  std::string text = std::string("{\n  \"enabled\": ") + (enabled ? "true" : "false") + "\n}";
-  auto written = write_file_atomically(settings_path, text);
+  auto text = json_text(nlohmann::ordered_json{{"enabled", enabled}}, 2);
+  if (!text) return make_error("failed to persist quick capture settings: " + text.error());
+  auto written = write_file_atomically(settings_path, *text);
   if (!written) return make_error("failed to persist quick capture settings: " + written.error());
   return {};
 }

@@ -111,13 +111,6 @@ Result<ReminderState> read_shape(const Node& root, std::string_view record, bool
   return read_notified(*notified, read_value);
 }
 
-void write_optional_text(std::string& out, const std::optional<std::string>& text) {
-  if (text)
-    append_json_string(out, *text);
-  else
-    out += "null";
-}
-
 }  // namespace
 
 Result<ReminderState> parse_reminder_state(std::string_view text) {
@@ -132,30 +125,24 @@ Result<ReminderState> parse_reminder_state(std::string_view text) {
                     });
 }
 
-std::string serialize_reminder_state(const ReminderState& state) {
-  std::string out = "{\n  \"notified\": ";
-  if (state.notified.empty()) {
-    out += "{}";
-  } else {
-    out += "{\n";
-    bool first = true;
-    for (const auto& [id, entry] : state.notified) {
-      if (!first) out += ",\n";
-      first = false;
-      out += "    ";
-      append_json_string(out, id);
-      out += ": {\n      \"due_iso\": ";
-      write_optional_text(out, entry.due_iso);
-      out += ",\n      \"last_lead\": ";
-      out += entry.last_lead ? std::to_string(*entry.last_lead) : "null";
-      out += ",\n      \"last_repeat_iso\": ";
-      write_optional_text(out, entry.last_repeat_iso);
-      out += "\n    }";
-    }
-    out += "\n  }";
+Result<std::string> serialize_reminder_state(const ReminderState& state) {
+  const auto text_or_null = [](const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+  };
+  nlohmann::ordered_json notified = nlohmann::ordered_json::object();
+  auto& members = notified.get_ref<nlohmann::ordered_json::object_t&>();
+  members.reserve(state.notified.size());
+  for (const auto& [id, entry] : state.notified) {
+    // Ids are unique already: appending skips the search for an equal key that makes
+    // building an ordered object one entry at a time quadratic.
+    members.emplace_back(
+        id, nlohmann::ordered_json{
+                {"due_iso", text_or_null(entry.due_iso)},
+                {"last_lead", entry.last_lead ? nlohmann::ordered_json(*entry.last_lead) : nullptr},
+                {"last_repeat_iso", text_or_null(entry.last_repeat_iso)},
+            });
   }
-  out += "\n}";
-  return out;
+  return json_text(nlohmann::ordered_json{{"notified", std::move(notified)}}, 2);
 }
 
 Result<LoadedReminderState> read_reminder_state_file(const std::filesystem::path& path) {
@@ -185,15 +172,18 @@ Result<void> write_reminder_text(const std::filesystem::path& path, std::string_
 
 Result<void> save_reminder_state_file(const std::filesystem::path& path,
                                       const ReminderState& state) {
-  return write_reminder_text(path, serialize_reminder_state(state));
+  auto text = serialize_reminder_state(state);
+  if (!text) return make_error("failed to write reminder state: " + text.error());
+  return write_reminder_text(path, *text);
 }
 
 Result<void> save_reminder_state_if_changed(const std::filesystem::path& path,
                                             const ReminderState& state,
                                             const std::optional<std::string>& loaded_text) {
-  std::string text = serialize_reminder_state(state);
-  if (loaded_text && *loaded_text == text) return {};
-  return write_reminder_text(path, text);
+  auto text = serialize_reminder_state(state);
+  if (!text) return make_error("failed to write reminder state: " + text.error());
+  if (loaded_text && *loaded_text == *text) return {};
+  return write_reminder_text(path, *text);
 }
 
 }  // namespace quorvel::lib

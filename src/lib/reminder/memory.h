@@ -31,8 +31,9 @@ inline constexpr std::string_view kReminderStateFileName = "reminder_state.json"
 // Either shape; the error is the older-shape reader's message.
 Result<ReminderState> parse_reminder_state(std::string_view text);
 
-// Pretty JSON, two-space indentation, no line break after the final brace.
-std::string serialize_reminder_state(const ReminderState& state);
+// Pretty JSON, two-space indentation, no line break after the final brace. Fails only on
+// text that is not UTF-8.
+Result<std::string> serialize_reminder_state(const ReminderState& state);
 
 // The memory as loaded, with the file's text when there was a file.
 struct LoadedReminderState {
