@@ -49,9 +49,9 @@ describe('what a step keeps clear of its bubble', () => {
       ['[data-onboarding="scribble-promote"]', ...scribbleWork],
     ],
     [
-      'the month to pick a day in',
+      'the month to pick a day in, and the Add of the day it shows',
       at({ stage: 'calendar-demo', tab: 'calendar' }),
-      ['[data-onboarding="tab-calendar"]', '.calendar-month__grid'],
+      ['[data-onboarding="tab-calendar"]', '.calendar-month__grid', '.calendar-agenda__add'],
     ],
     ['a title-bar button alone', at({ stage: 'settings-demo' }), null],
     [

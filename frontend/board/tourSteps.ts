@@ -104,8 +104,9 @@ function keepClearFor(target: string, s: TourSituation): string[] | null {
       return SCRIBBLE_WORK;
     case 'scribble-promote':
       return [anchorSelector(target), ...SCRIBBLE_WORK];
+    // A day picked shows its tasks under the month: adding one to it stays at hand.
     case 'tab-calendar':
-      return [anchorSelector(target), '.calendar-month__grid'];
+      return [anchorSelector(target), '.calendar-month__grid', '.calendar-agenda__add'];
     // The account step before it opened the sign-in dialog or the account menu: their
     // controls stay usable (the bubble may lie over the dialog's heading).
     case 'settings':

@@ -953,6 +953,7 @@ describe('coach marks leave what they point at clear', () => {
       await assertClearOf(page, 'Plan by date', [
         '[data-onboarding="tab-calendar"]',
         '.calendar-month__grid',
+        '.calendar-agenda__add',
       ]);
       await clickMiddle(page, '.calendar-month__grid button');
       await toast(page, 'Nice \u2014 you\u2019ve learned the planning loop.');
