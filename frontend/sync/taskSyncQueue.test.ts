@@ -230,3 +230,38 @@ describe('flushTaskMutations', () => {
     ]);
   });
 });
+
+describe('the queue file', () => {
+  const inFile = (): string[] => {
+    const raw = localStorage.getItem('quorvel:task-mutations.json');
+    return raw ? (JSON.parse(raw).mutations as never[]).map(label) : [];
+  };
+
+  it('holds each change, and every change before it, once its enqueue answers', async () => {
+    const changes = [up('A'), del('B'), sort('A', 'C'), up('C'), up('A')];
+    const expected = [
+      ['upsert A'],
+      ['upsert A', 'delete B'],
+      ['upsert A', 'delete B', 'sort A,C'],
+      ['upsert A', 'delete B', 'sort A,C', 'upsert C'],
+      ['delete B', 'sort A,C', 'upsert C', 'upsert A'],
+    ];
+    // All asked for at once, as quick clicks on several cards do.
+    const seen = await Promise.all(
+      changes.map((change) => enqueueTaskMutation(change).then(inFile)),
+    );
+    seen.forEach((file, i) => expect(file.slice(0, expected[i].length)).toEqual(expected[i]));
+    expect(inFile()).toEqual(expected[4]);
+  });
+
+  it('a page started afresh, as after a crash, reads back every answered change in order', async () => {
+    await Promise.all([up('A'), del('B'), up('C')].map((change) => enqueueTaskMutation(change)));
+    vi.resetModules();
+    const fresh = await import('./taskSyncQueue');
+    expect((await fresh.readTaskMutationQueue()).map((entry) => label(entry as never))).toEqual([
+      'upsert A',
+      'delete B',
+      'upsert C',
+    ]);
+  });
+});

@@ -83,13 +83,25 @@ function normalizeEntry(value: unknown): TaskMutation {
   };
 }
 
-export async function readTaskMutationQueue(): Promise<TaskMutation[]> {
+// The queue lives in memory once read: every change is made there at once, in call order, and
+// then written whole, one write after the other, so no change can be lost to two changes that
+// read the file at the same time, and the file always holds every change up to its last write.
+let held: Promise<TaskMutation[]> | null = null;
+let queue: TaskMutation[] = [];
+let writing: Promise<void> = Promise.resolve();
+
+async function readQueueFile(): Promise<TaskMutation[]> {
   const store = await openStore(TASK_QUEUE_FILE);
   const value = await store.get<unknown>(QUEUE_KEY);
   return Array.isArray(value) ? value.map(normalizeEntry) : [];
 }
 
-export async function writeTaskMutationQueue(mutations: TaskMutation[]): Promise<void> {
+async function heldQueue(): Promise<void> {
+  held ??= readQueueFile().then((read) => (queue = read));
+  await held;
+}
+
+async function writeQueueFile(mutations: TaskMutation[]): Promise<void> {
   const store = await openStore(TASK_QUEUE_FILE);
   try {
     await store.set(QUEUE_KEY, mutations);
@@ -98,6 +110,26 @@ export async function writeTaskMutationQueue(mutations: TaskMutation[]): Promise
     // Even a failed save may have changed what the store holds.
     announceQueueChange();
   }
+}
+
+/** Makes `change` on the held queue now and answers once the file holds the result. */
+async function changeQueue(change: (current: TaskMutation[]) => TaskMutation[]): Promise<void> {
+  await heldQueue();
+  queue = change(queue);
+  const snapshot = queue;
+  const written = writing.then(() => writeQueueFile(snapshot));
+  // A failed write leaves the change held; the next write carries it.
+  writing = written.catch(() => {});
+  await written;
+}
+
+export async function readTaskMutationQueue(): Promise<TaskMutation[]> {
+  await heldQueue();
+  return [...queue];
+}
+
+export function writeTaskMutationQueue(mutations: TaskMutation[]): Promise<void> {
+  return changeQueue(() => mutations.map(normalizeEntry));
 }
 
 export function clearTaskMutationQueue(): Promise<void> {
@@ -129,14 +161,13 @@ export function coalesceTaskMutations(
   }
 }
 
-export async function enqueueTaskMutation(mutation: TaskMutationInput): Promise<void> {
-  const queue = await readTaskMutationQueue();
+export function enqueueTaskMutation(mutation: TaskMutationInput): Promise<void> {
   const stamped = { ...mutation, queuedAt: new Date().toISOString() } as TaskMutation;
-  if (mutation.type === 'replaceAll') {
-    await writeTaskMutationQueue([stamped]);
-    return;
-  }
-  await writeTaskMutationQueue([...coalesceTaskMutations(queue, mutation), stamped]);
+  return changeQueue((current) =>
+    mutation.type === 'replaceAll'
+      ? [stamped]
+      : [...coalesceTaskMutations(current, mutation), stamped],
+  );
 }
 
 export async function applyTaskMutation(mutation: TaskMutation): Promise<void> {
@@ -211,18 +242,19 @@ async function flushOnce(options: FlushOptions): Promise<void> {
 
   if (handled.size > 0 || updated.size > 0) {
     // Entries queued while this flush ran stay, behind those it did not reach.
-    const current = await readTaskMutationQueue();
-    const next: TaskMutation[] = [];
-    for (const entry of current) {
-      if (entry.type === 'invalid') {
-        next.push(entry);
-        continue;
+    await changeQueue((current) => {
+      const next: TaskMutation[] = [];
+      for (const entry of current) {
+        if (entry.type === 'invalid') {
+          next.push(entry);
+          continue;
+        }
+        const identity = identityOf(entry);
+        if (handled.has(identity)) continue;
+        next.push(updated.get(identity) ?? entry);
       }
-      const identity = identityOf(entry);
-      if (handled.has(identity)) continue;
-      next.push(updated.get(identity) ?? entry);
-    }
-    await writeTaskMutationQueue(next);
+      return next;
+    });
   }
   if (stopped) throw stop;
 }

@@ -336,20 +336,18 @@ async function createTask(
   return handedOff(created);
 }
 
-async function toggleTaskCompletion(id: string): Promise<ClientTask> {
+async function toggleStored(id: string): Promise<ClientTask> {
   if (isShellRuntime()) {
     const toggled = await invokeTask('toggle_task_completion_command', { id });
     const now = new Date();
     const task: ClientTask = toggled.isCompleted
       ? { ...toggled, completedAt: toggled.completedAt ?? now.toISOString() }
       : { ...toggled, completedAt: null };
-    if (!task.isCompleted || task.recurrence === 'none') return handedOff(task);
+    if (!task.isCompleted || task.recurrence === 'none') return task;
     const rolled = rollRecurringTask(task, now);
-    return handedOff(
-      await invokeTask('reschedule_recurring_task_command', { id, dueDate: rolled.dueDate }),
-    );
+    return invokeTask('reschedule_recurring_task_command', { id, dueDate: rolled.dueDate });
   }
-  const toggled = await updateBrowserTask(id, (task) => {
+  return updateBrowserTask(id, (task) => {
     const now = new Date();
     const completed = !task.isCompleted;
     const flipped: ClientTask = {
@@ -359,7 +357,19 @@ async function toggleTaskCompletion(id: string): Promise<ClientTask> {
     };
     return completed ? rollRecurringTask(flipped, now) : flipped;
   });
-  return handedOff(toggled);
+}
+
+/**
+ * Flips the task; `stored` hears it as soon as the local store holds it, so a view need not wait
+ * for the hand-off to the hosted backend or the offline queue.
+ */
+async function toggleTaskCompletion(
+  id: string,
+  stored?: (task: ClientTask) => void,
+): Promise<ClientTask> {
+  const task = await toggleStored(id);
+  stored?.(task);
+  return handedOff(task);
 }
 
 async function updateTaskTitle(id: string, title: string): Promise<ClientTask> {

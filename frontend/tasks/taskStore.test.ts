@@ -263,6 +263,45 @@ describe('inside the shell', () => {
     expect(get(store.tasks)).toEqual([]);
     expect(error).toHaveBeenCalledWith('Failed to clear tasks:', expect.any(Error));
   });
+
+  it('a toggle shows in the list once stored, and answers once the queue file holds it', async () => {
+    const record = (completed: boolean) => ({
+      id: 'a',
+      title: 'A',
+      due_date: null,
+      is_completed: completed,
+      completed_at: completed ? '2026-03-04T13:00:00+00:00' : null,
+      created_at: '2026-03-01T10:00:00+00:00',
+      sort_order: 0,
+      recurrence: 'none',
+      ink: null,
+      priority: 'next',
+    });
+    const queueFile = fakeStorePlugin();
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    shell = installFakeShell({
+      ...queueFile.handlers,
+      'plugin:store|save': async (args) => {
+        await held;
+        return queueFile.handlers['plugin:store|save'](args);
+      },
+      get_tasks: () => [record(false)],
+      toggle_task_completion_command: () => record(true),
+    });
+    vi.resetModules();
+    store = await import('./taskStore');
+    await vi.waitFor(() => expect(get(store.tasks)).toHaveLength(1), { timeout: 5000 });
+    let answered = false;
+    const toggled = store.toggleComplete('a').then(() => (answered = true));
+    await vi.waitFor(() => expect(get(store.tasks)[0].isCompleted).toBe(true));
+    expect(answered).toBe(false);
+    release();
+    await toggled;
+    expect(queueFile.files['task-mutations.json'].mutations).toEqual([
+      expect.objectContaining({ type: 'upsert', task: expect.objectContaining({ id: 'a' }) }),
+    ]);
+  });
 });
 
 describe('operations in a plain browser', () => {

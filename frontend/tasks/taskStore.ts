@@ -283,9 +283,14 @@ async function changeTask(failure: string, run: () => Promise<ClientTask>): Prom
 }
 
 export function toggleComplete(id: string): Promise<ClientTask> {
-  return changeTask('Failed to toggle task completion:', () =>
-    taskService.toggleTaskCompletion(id),
-  );
+  return logged('Failed to toggle task completion:', async () => {
+    // The list follows the local store at once; the hand-off to sync comes after.
+    const changed = await taskService.toggleTaskCompletion(id, (stored) =>
+      list.update((current) => sortTasks(replaceIn(current, stored))),
+    );
+    announce({ type: 'UPSERT', task: changed });
+    return changed;
+  });
 }
 
 export async function updateTaskTitle(id: string, title: string): Promise<ClientTask | undefined> {
