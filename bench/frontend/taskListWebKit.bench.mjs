@@ -117,6 +117,8 @@ try {
     `empty list after reload: in document ${fmt(baseline)}; laid out ${fmt(baselineShown)}` +
       (baselineBound ? ` (upper bound in ${baselineBound} of ${RUNS})` : ''),
   );
+  const nodes = () => driver.executeScript("return document.getElementsByTagName('*').length");
+  console.log(`elements in the document, empty list: ${await nodes()}`);
   const base = percentile(baseline, 50);
   const baseShown = percentile(baselineShown, 50);
   for (const count of COUNTS) {
@@ -146,6 +148,7 @@ try {
     console.log(
       `${count} tasks, first render, cards in the document: ${fmt(render)}; plain DOM floor ${fmt(floor)}; ratio p50 ${ratio(render, floor)}${marked}`,
     );
+    console.log(`${count} tasks, elements in the document: ${await nodes()}`);
     const checked = [];
     const moved = [];
     const toggleFloor = [];

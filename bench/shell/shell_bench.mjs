@@ -336,55 +336,72 @@ async function logicPhase() {
   }
 }
 
+/** CPU seconds before the idle window opens: start-up, counted apart from the idle figure. */
+const START_SECONDS = 10;
+
 async function idlePhase() {
+  const kinds = ['app', 'bare', 'minimal'];
   console.log(
-    `\n== idle: ${IDLE_TRIALS} runs of ${IDLE_SECONDS} s, app and bare window (same page) side by side`,
+    `\n== start-up and idle: ${IDLE_TRIALS} runs of ${IDLE_SECONDS} s, app and both bare windows side by side`,
   );
   console.log(`   (${load()})`);
-  const figures = { app: [], bare: [] };
+  const figures = { app: [], bare: [], minimal: [] };
   for (let trial = 0; trial < IDLE_TRIALS; trial++) {
-    const runs = { app: await launch(HOSTS.app), bare: await launch(HOSTS.bare) };
+    const runs = {};
+    for (const kind of kinds) runs[kind] = await launch(HOSTS[kind]);
     try {
       await Promise.all(Object.values(runs).map((r) => r.waitFor('start', 120000)));
+      // Each side's start-up counts from its own launch.
       const early = {};
-      await sleep(3000 - (Date.now() - runs.app.started));
-      for (const kind of ['app', 'bare']) early[kind] = treeCpu(runs[kind].child.pid).seconds;
-      await sleep(7000);
       const steady = {};
-      for (const kind of ['app', 'bare']) steady[kind] = treePssMiB(runs[kind].child.pid);
-      await sleep(IDLE_SECONDS * 1000 - (Date.now() - runs.app.started));
-      for (const kind of ['app', 'bare']) {
-        const cpu = treeCpu(runs[kind].child.pid);
-        figures[kind].push({
-          early: early[kind],
-          cpu,
-          steady: steady[kind],
-          end: treePssMiB(runs[kind].child.pid),
-        });
-      }
+      await Promise.all(
+        kinds.map(async (kind) => {
+          await sleep(START_SECONDS * 1000 - (Date.now() - runs[kind].started));
+          early[kind] = treeCpu(runs[kind].child.pid).seconds;
+          steady[kind] = treePssMiB(runs[kind].child.pid);
+        }),
+      );
+      await Promise.all(
+        kinds.map(async (kind) => {
+          await sleep(IDLE_SECONDS * 1000 - (Date.now() - runs[kind].started));
+          const cpu = treeCpu(runs[kind].child.pid);
+          figures[kind].push({
+            early: early[kind],
+            idle: cpu.seconds - early[kind],
+            cpu,
+            steady: steady[kind],
+            end: treePssMiB(runs[kind].child.pid),
+          });
+        }),
+      );
     } finally {
       await Promise.all(Object.values(runs).map((r) => r.stop()));
     }
   }
   console.log(`   (${load()})`);
-  for (const kind of ['app', 'bare']) {
+  for (const kind of kinds) {
     const f = figures[kind];
     console.log(` ${HOSTS[kind].label}`);
     console.log(
-      `  CPU over ${IDLE_SECONDS} s: ${f.map((x) => fmt(x.cpu.seconds, 2)).join(', ')} s; in the first 3 s: ${f.map((x) => fmt(x.early, 2)).join(', ')} s`,
+      `  CPU in the first ${START_SECONDS} s: ${f.map((x) => fmt(x.early, 2)).join(', ')} s; from ${START_SECONDS} s to ${IDLE_SECONDS} s: ${f.map((x) => fmt(x.idle, 2)).join(', ')} s`,
     );
     const busiest = [...f[0].cpu.threads].sort((a, b) => b[1] - a[1]).slice(0, 4);
     console.log(
       `  busiest threads: ${busiest.map(([name, s]) => `${name} ${fmt(s, 2)} s`).join('; ')}`,
     );
     console.log(
-      `  PSS at 10 s ${f.map((x) => fmt(x.steady)).join(', ')} MiB, at ${IDLE_SECONDS} s ${f.map((x) => fmt(x.end)).join(', ')} MiB`,
+      `  PSS at ${START_SECONDS} s ${f.map((x) => fmt(x.steady)).join(', ')} MiB, at ${IDLE_SECONDS} s ${f.map((x) => fmt(x.end)).join(', ')} MiB`,
     );
   }
-  const cpu = (kind) => median(figures[kind].map((x) => x.cpu.seconds));
-  verdict(`CPU over ${IDLE_SECONDS} s, app / bare window`, cpu('app') / cpu('bare'), 1.3);
+  const cpu = (kind, key) => median(figures[kind].map((x) => x[key]));
+  const span = `${START_SECONDS} s to ${IDLE_SECONDS} s`;
+  console.log(' whole app (app / bare window with the minimal page)');
+  verdict(`CPU in the first ${START_SECONDS} s`, cpu('app', 'early') / cpu('minimal', 'early'), 2);
+  verdict(`CPU from ${span}`, cpu('app', 'idle') / cpu('minimal', 'idle'), 1.3);
+  console.log(' shell overhead (app / bare window with the same page)');
+  verdict(`CPU from ${span}`, cpu('app', 'idle') / cpu('bare', 'idle'), 1.3);
   const growth = Math.max(...figures.app.map((x) => x.end / x.steady));
-  verdict(`app PSS growth from 10 s to ${IDLE_SECONDS} s (goal: none, within 1%)`, growth, 1.01);
+  verdict(`app PSS growth from ${span} (goal: none, within 1%)`, growth, 1.01);
 }
 
 const phases = { start: startPhase, ipc: ipcPhase, logic: logicPhase, idle: idlePhase };
