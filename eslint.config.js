@@ -27,24 +27,6 @@ export const PAGE_ALIASES = {
   $demo: 'demo',
 };
 
-// Upward imports still to be turned around: the task and scribble stores reach the sync layer
-// directly. Each is listed exactly, so no other upward import passes.
-export const PENDING_UPWARD_IMPORTS = [
-  'scribble/scribbleService.ts -> sync/remoteSync',
-  'scribble/scribbleService.ts -> sync/syncErrors',
-  'scribble/scribbleService.ts -> sync/supabaseScribbleAdapter',
-  'scribble/scribbleService.ts -> sync/scribbleSyncQueue',
-  'scribble/scribbleStore.ts -> sync/auth',
-  'tasks/taskService.ts -> sync/remoteSync',
-  'tasks/taskService.ts -> sync/supabaseTaskAdapter',
-  'tasks/taskService.ts -> sync/taskSyncQueue',
-  'tasks/taskService.ts -> sync/scribbleSyncQueue',
-  'tasks/taskStore.ts -> sync/auth',
-  'tasks/taskStore.ts -> sync/remoteSync',
-  'tasks/taskStore.ts -> sync/realtimeDebug',
-  'tasks/taskStore.ts -> sync/supabaseTaskAdapter',
-];
-
 export default [
   { ignores: ['build/**', 'build-*/**', 'node_modules/**', 'frontend/static/**'] },
   { files: ['**/*.ts'], languageOptions: { parser: tseslint.parser } },
@@ -63,7 +45,6 @@ export default [
           root: 'frontend',
           layers: PAGE_LAYERS,
           aliases: PAGE_ALIASES,
-          pending: PENDING_UPWARD_IMPORTS,
         },
       ],
     },

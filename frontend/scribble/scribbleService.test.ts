@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { KeyValueStore } from '$shell/storeAdapter';
 import {
   createScribbleService,
@@ -41,10 +41,16 @@ function memoryFile(initial: Record<string, unknown> = {}, unreadable = false) {
 function fakeRemote(row: ScribbleContentRecord | null = null) {
   const queue: ScribbleMutation[] = [];
   const calls: string[] = [];
-  const remote: ScribbleRemote & { row: typeof row; queue: ScribbleMutation[]; calls: string[] } = {
+  const remote: ScribbleRemote & {
+    row: typeof row;
+    queue: ScribbleMutation[];
+    calls: string[];
+    suppressed: boolean;
+  } = {
     row,
     queue,
     calls,
+    suppressed: false,
     fetchRemoteScribble: vi.fn(async () => {
       calls.push('fetch');
       return remote.row;
@@ -65,6 +71,9 @@ function fakeRemote(row: ScribbleContentRecord | null = null) {
       calls.push('flush');
     }),
     readScribbleMutationQueue: vi.fn(async () => [...queue]),
+    isSuppressed: () => remote.suppressed,
+    isMissingSession: (error) =>
+      error instanceof Error && error.message === 'No active Supabase session',
   };
   return remote;
 }
@@ -90,14 +99,7 @@ function pageWorkspace(pages: { id: string; text: string; at: string }[]): Scrib
   ).workspace;
 }
 
-const noSuppress = () => {
-  delete (globalThis as { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: unknown })
-    .__QUORVEL_SUPPRESS_REMOTE_SYNC__;
-};
-
-beforeEach(noSuppress);
 afterEach(() => {
-  noSuppress();
   vi.restoreAllMocks();
 });
 
@@ -251,10 +253,8 @@ describe('with the remote adapter', () => {
   });
 
   it('makes no remote call while remote sync is suppressed', async () => {
-    (
-      globalThis as { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: unknown }
-    ).__QUORVEL_SUPPRESS_REMOTE_SYNC__ = true;
     const remote = fakeRemote({ content: 'remote', updatedAt: T0 });
+    remote.suppressed = true;
     const file = memoryFile({ content: 'local', updated_at: T0 });
     const service = createScribbleService({ openStore: async () => file.store, remote });
     expect((await service.loadScribble()).content).toBe('local');

@@ -1,33 +1,18 @@
 // Keeps the serialised scribble content in "scribble.json" and mirrors it to the hosted backend
-// through the remote scribble adapter and its offline queue.
+// through the remote scribble adapter and its offline queue, which the sync layer links in.
 import { openStore, type KeyValueStore } from '$shell/storeAdapter';
-import { isRemoteSyncSuppressed } from '$sync/remoteSync';
-import { isMissingSessionError } from '$sync/syncErrors';
-import { supabaseScribbleAdapter } from '$sync/supabaseScribbleAdapter';
-import { scribbleSyncQueue, type ScribbleMutation } from '$sync/scribbleSyncQueue';
+import {
+  scribbleSyncLink,
+  type ScribbleContentRecord,
+  type ScribbleMutation,
+  type ScribbleRemote,
+} from './scribbleSyncLink';
 import { mergeWorkspaces, parseScribbleWorkspace, serializeScribbleWorkspace } from './workspace';
 
-export type { ScribbleMutation };
+export type { ScribbleContentRecord, ScribbleMutation, ScribbleRemote };
 
 export const SCRIBBLE_STORE_FILE = 'scribble.json';
 export const EPOCH_INSTANT = '1970-01-01T00:00:00.000Z';
-
-export interface ScribbleContentRecord {
-  content: string;
-  updatedAt: string;
-}
-
-/** What the service needs of the remote scribble adapter and the scribble queue. */
-export interface ScribbleRemote {
-  fetchRemoteScribble(): Promise<ScribbleContentRecord | null>;
-  upsertRemoteScribble(content: string, updatedAt: string): Promise<void>;
-  subscribeToRemoteScribble(
-    callback: (update: ScribbleContentRecord | null) => void,
-  ): Promise<() => unknown>;
-  enqueueScribbleMutation(content: string, updatedAt: string): Promise<void>;
-  flushScribbleMutations(): Promise<void>;
-  readScribbleMutationQueue(): Promise<ScribbleMutation[]>;
-}
 
 export interface ScribbleService {
   loadScribble(): Promise<ScribbleContentRecord>;
@@ -43,7 +28,8 @@ export interface ScribbleService {
 
 export interface ScribbleServiceDeps {
   openStore?: (name: string) => Promise<KeyValueStore>;
-  remote?: ScribbleRemote | null;
+  /** The remote side, or how to find it at each call (the page's link is registered later). */
+  remote?: ScribbleRemote | null | (() => ScribbleRemote | null);
   now?: () => Date;
 }
 
@@ -60,7 +46,8 @@ export function isUsableRemoteRecord(record: unknown): record is ScribbleContent
 
 export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleService {
   const open = deps.openStore ?? openStore;
-  const remote = deps.remote ?? null;
+  const remoteOf = deps.remote;
+  const remoteNow = typeof remoteOf === 'function' ? remoteOf : () => remoteOf ?? null;
   const now = deps.now ?? (() => new Date());
   let file: Promise<KeyValueStore> | null = null;
   const localStore = () => (file ??= open(SCRIBBLE_STORE_FILE));
@@ -84,8 +71,7 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
     await store.save();
   }
 
-  async function hasQueuedEntry(): Promise<boolean> {
-    if (!remote) return false;
+  async function hasQueuedEntry(remote: ScribbleRemote): Promise<boolean> {
     try {
       return (await remote.readScribbleMutationQueue()).length > 0;
     } catch {
@@ -93,13 +79,16 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
     }
   }
 
-  async function pushOrQueue(content: string, updatedAt: string): Promise<void> {
-    if (!remote) return;
+  async function pushOrQueue(
+    remote: ScribbleRemote,
+    content: string,
+    updatedAt: string,
+  ): Promise<void> {
     try {
       await remote.flushScribbleMutations();
       await remote.upsertRemoteScribble(content, updatedAt);
     } catch (error) {
-      if (!isMissingSessionError(error)) {
+      if (!remote.isMissingSession(error)) {
         console.warn('Failed to sync scribble; queuing mutation for retry:', error);
       }
       try {
@@ -113,7 +102,8 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
   return {
     async loadScribble() {
       const local = await readLocalScribble();
-      if (!remote || isRemoteSyncSuppressed()) return local;
+      const remote = remoteNow();
+      if (!remote || remote.isSuppressed()) return local;
       try {
         await remote.flushScribbleMutations();
         const row = await remote.fetchRemoteScribble();
@@ -122,7 +112,7 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
           console.warn('[scribbleService] Ignoring remote scribble that is not readable:', row);
           return local;
         }
-        if (await hasQueuedEntry()) {
+        if (await hasQueuedEntry(remote)) {
           // Local edits are still unsent: keep them beside the remote ones.
           const at = now().toISOString();
           const merged = serializeScribbleWorkspace(
@@ -132,13 +122,13 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
             ),
           );
           await writeLocalScribble(merged, at);
-          await pushOrQueue(merged, at);
+          await pushOrQueue(remote, merged, at);
           return { content: merged, updatedAt: at };
         }
         await writeLocalScribble(row.content, row.updatedAt);
         return { content: row.content, updatedAt: row.updatedAt };
       } catch (error) {
-        if (!isMissingSessionError(error)) {
+        if (!remote.isMissingSession(error)) {
           console.warn('Failed to refresh scribble from Supabase:', error);
         }
         return local;
@@ -147,12 +137,14 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
 
     async saveScribble(content, updatedAt = now().toISOString()) {
       await writeLocalScribble(content, updatedAt);
-      if (isRemoteSyncSuppressed()) return;
-      await pushOrQueue(content, updatedAt);
+      const remote = remoteNow();
+      if (!remote || remote.isSuppressed()) return;
+      await pushOrQueue(remote, content, updatedAt);
     },
 
     async subscribeToScribble(callback) {
-      if (!remote || isRemoteSyncSuppressed()) {
+      const remote = remoteNow();
+      if (!remote || remote.isSuppressed()) {
         callback(null);
         return () => {};
       }
@@ -160,11 +152,13 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
     },
 
     async flushScribbleQueue() {
-      if (!remote || isRemoteSyncSuppressed()) return;
+      const remote = remoteNow();
+      if (!remote || remote.isSuppressed()) return;
       await remote.flushScribbleMutations();
     },
 
     async getPendingScribbleMutations() {
+      const remote = remoteNow();
       if (!remote) return [];
       return remote.readScribbleMutationQueue();
     },
@@ -176,14 +170,7 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
   };
 }
 
-/** The page's scribble service over "scribble.json", the remote table and its queue. */
+/** The page's scribble service over "scribble.json" and the remote side the sync layer links. */
 export const scribbleService: ScribbleService = createScribbleService({
-  remote: {
-    fetchRemoteScribble: supabaseScribbleAdapter.fetchRemoteScribble,
-    upsertRemoteScribble: supabaseScribbleAdapter.upsertRemoteScribble,
-    subscribeToRemoteScribble: supabaseScribbleAdapter.subscribeToRemoteScribble,
-    enqueueScribbleMutation: scribbleSyncQueue.enqueueScribbleMutation,
-    flushScribbleMutations: scribbleSyncQueue.flushScribbleMutations,
-    readScribbleMutationQueue: scribbleSyncQueue.readScribbleMutationQueue,
-  },
+  remote: () => scribbleSyncLink()?.remote ?? null,
 });

@@ -10,7 +10,7 @@ import {
   isMissingColumnError,
   type ServiceError,
 } from './syncErrors';
-import { debugRealtime, isRealtimeDebugEnabled } from './realtimeDebug';
+import { debugRealtime, isRealtimeDebugEnabled } from '$tasks/realtimeDebug';
 import {
   fromRemoteTaskRow,
   toBaseRemoteTaskRow,

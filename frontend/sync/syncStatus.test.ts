@@ -11,6 +11,10 @@ import {
 } from './scribbleSyncQueue';
 import { syncPendingTaskMutations, taskService } from '$tasks/taskService';
 import { syncStatus } from './syncStatus';
+import { linkSync } from './syncLink';
+
+// The task and scribble modules reach the queues through the links, as on the page.
+linkSync();
 
 const NOT_CONFIGURED = 'Supabase environment variables are not configured';
 const ID = '0b5c3d2e-8f1a-4b6c-9d7e-1f2a3b4c5d6e';

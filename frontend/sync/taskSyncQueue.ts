@@ -1,6 +1,7 @@
 // The offline queue of task changes ("task-mutations.json"): coalesced per task, sent in
 // order, written back without losing what was queued meanwhile.
 import type { ClientTask } from '$tasks/types';
+import type { TaskMutation, TaskMutationInput, InvalidQueueEntry } from '$tasks/taskSyncLink';
 import { openStore } from '$shell/storeAdapter';
 import {
   clearRemoteTasks,
@@ -19,30 +20,12 @@ const QUEUE_KEY = 'mutations';
 export const PARK_AFTER_FAILURES = 3;
 export const INVALID_ENTRY_MESSAGE = 'Invalid queued mutation';
 
-export type TaskMutationInput =
-  | { type: 'upsert'; task: ClientTask }
-  | { type: 'delete'; id: string }
-  | { type: 'sort'; ids: string[] }
-  | { type: 'clear' }
-  | { type: 'replaceAll'; tasks: ClientTask[] };
-
-/** What the queue remembers about an entry that the service keeps refusing. */
-export interface MutationBookkeeping {
-  failures?: number;
-  lastError?: string;
-  /** Kept in the file but skipped by ordinary flushes; "Sync now" tries it again. */
-  parked?: boolean;
-}
-
-/** An entry of the file that is no mutation; kept as it was and never sent. */
-export interface InvalidQueueEntry extends MutationBookkeeping {
-  type: 'invalid';
-  value: unknown;
-  queuedAt: string;
-}
-
-export type TaskMutation =
-  (TaskMutationInput & { queuedAt: string } & MutationBookkeeping) | InvalidQueueEntry;
+export type {
+  InvalidQueueEntry,
+  MutationBookkeeping,
+  TaskMutation,
+  TaskMutationInput,
+} from '$tasks/taskSyncLink';
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === 'object' && !Array.isArray(value);

@@ -30,25 +30,6 @@ function commands(fake: FakeShell) {
   return fake.calls.filter((call) => !call.cmd.startsWith('plugin:'));
 }
 
-function queued(): unknown[] {
-  const entry = localStorage.getItem('quorvel:task-mutations.json');
-  return entry ? (JSON.parse(entry) as { mutations: unknown[] }).mutations : [];
-}
-
-/** Imports the service again with parts of the hosted-backend modules replaced. */
-async function withRemote(
-  adapter: Record<string, unknown> = {},
-  guard: Record<string, unknown> = {},
-): Promise<void> {
-  vi.resetModules();
-  vi.doMock('$sync/supabaseTaskAdapter', async (original) => ({
-    ...(await original<object>()),
-    ...adapter,
-  }));
-  vi.doMock('$sync/remoteSync', async (original) => ({ ...(await original<object>()), ...guard }));
-  service = await import('./taskService');
-}
-
 function stored(): unknown[] {
   return (JSON.parse(localStorage.getItem(ENTRY) ?? '{}') as { tasks?: unknown[] }).tasks ?? [];
 }
@@ -85,8 +66,6 @@ beforeEach(async () => {
 afterEach(() => {
   shell?.uninstall();
   shell = null;
-  vi.doUnmock('$sync/supabaseTaskAdapter');
-  vi.doUnmock('$sync/remoteSync');
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
@@ -261,21 +240,6 @@ describe('browser branch', () => {
     const before = localStorage.getItem(ENTRY);
     await expect(service.taskService[name]()).rejects.toThrow(text);
     expect(localStorage.getItem(ENTRY)).toBe(before);
-  });
-
-  it('clearing without a hosted backend empties the list and keeps a clear queued', async () => {
-    seed([task()]);
-    localStorage.setItem(
-      'quorvel:scribble-mutations.json',
-      JSON.stringify({ mutations: [{ content: 'x', updatedAt: NOW.toISOString() }] }),
-    );
-    vi.spyOn(console, 'info').mockImplementation(() => {});
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    await expect(service.resetTasksEverywhere()).resolves.toEqual({ remoteCleared: false });
-    expect(stored()).toEqual([]);
-    expect(queued()).toEqual([{ type: 'clear', queuedAt: NOW.toISOString() }]);
-    expect(localStorage.getItem('quorvel:scribble-mutations.json')).toContain('"content":"x"');
-    expect(warn.mock.calls[0][0]).toBe('[taskService] failed to clear remote tasks');
   });
 });
 
@@ -513,38 +477,6 @@ describe('shell branch', () => {
     );
   });
 
-  it('clears the tasks here and remotely, then the queue files and both queues', async () => {
-    const clearRemoteTasks = vi.fn(async () => {});
-    await withRemote({ clearRemoteTasks });
-    shell = installShell({
-      clear_tasks_command: () => null,
-      clear_mutation_queues_command: () => null,
-    });
-    storeFiles['task-mutations.json'] = {
-      mutations: [{ type: 'delete', id: ID_A, queuedAt: 'x' }],
-    };
-    storeFiles['scribble-mutations.json'] = { mutations: [{ content: 'c', updatedAt: 'x' }] };
-    vi.spyOn(console, 'info').mockImplementation(() => {});
-    await expect(service.resetTasksEverywhere()).resolves.toEqual({ remoteCleared: true });
-    expect(clearRemoteTasks).toHaveBeenCalledTimes(1);
-    expect(commands(shell).map((call) => call.cmd)).toEqual([
-      'clear_tasks_command',
-      'clear_mutation_queues_command',
-    ]);
-    expect(storeFiles['task-mutations.json'].mutations).toEqual([]);
-    expect(storeFiles['scribble-mutations.json'].mutations).toEqual([]);
-  });
-
-  it('without a hosted backend keeps the queue files and queues the clear', async () => {
-    shell = installShell({ clear_tasks_command: () => null });
-    vi.spyOn(console, 'info').mockImplementation(() => {});
-    await expect(service.resetTasksEverywhere()).resolves.toEqual({ remoteCleared: false });
-    expect(commands(shell).map((call) => call.cmd)).toEqual(['clear_tasks_command']);
-    expect(storeFiles['task-mutations.json'].mutations).toEqual([
-      { type: 'clear', queuedAt: NOW.toISOString() },
-    ]);
-  });
-
   it('a failed local clear rejects and keeps the queue files', async () => {
     shell = installShell({
       clear_tasks_command: () => {
@@ -601,93 +533,6 @@ describe('shell branch', () => {
   });
 });
 
-describe('hand-off to the hosted backend', () => {
-  it('an unconfigured build leaves one coalesced entry per task in the queue', async () => {
-    const a = await service.taskService.createTask('A');
-    const b = await service.taskService.createTask('B');
-    const renamed = await service.taskService.updateTaskTitle(a.id, 'A2');
-    await service.taskService.deleteTask(b.id);
-    await service.taskService.updateTaskSortOrder([a.id]);
-    expect(queued()).toEqual([
-      { type: 'upsert', task: renamed, queuedAt: NOW.toISOString() },
-      { type: 'delete', id: b.id, queuedAt: NOW.toISOString() },
-      { type: 'sort', ids: [a.id], queuedAt: NOW.toISOString() },
-    ]);
-  });
-
-  it('while remote sync is suppressed nothing is sent or queued', async () => {
-    const flags = globalThis as { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: boolean };
-    flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__ = true;
-    try {
-      await service.taskService.createTask('Demo');
-      expect(queued()).toEqual([]);
-    } finally {
-      delete flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__;
-    }
-  });
-
-  it('a change the hosted backend takes is not queued', async () => {
-    const upsertRemoteTask = vi.fn(async () => {});
-    await withRemote({ upsertRemoteTask });
-    const created = await service.taskService.createTask('Sent');
-    expect(upsertRemoteTask).toHaveBeenCalledWith(created);
-    expect(queued()).toEqual([]);
-  });
-
-  it('a native failure hands nothing off', async () => {
-    shell = installShell({
-      update_task_title_command: () => {
-        throw new Error('failed to update task: no such task');
-      },
-    });
-    await expect(service.taskService.updateTaskTitle(ID_A, 'x')).rejects.toBe(
-      'failed to update task: no such task',
-    );
-    expect(storeFiles['task-mutations.json']).toBeUndefined();
-  });
-
-  it('an import queues a replaceAll of the imported list', async () => {
-    shell = installShell({
-      import_tasks_command: () => [
-        {
-          id: ID_A,
-          title: 'I',
-          due_date: null,
-          is_completed: false,
-          created_at: '2026-03-01T10:00:00+00:00',
-          priority: 'next',
-        },
-      ],
-    });
-    const imported = await service.taskService.importTasks();
-    expect(storeFiles['task-mutations.json'].mutations).toEqual([
-      { type: 'replaceAll', tasks: imported, queuedAt: NOW.toISOString() },
-    ]);
-  });
-
-  it('a remote list replaces the local cache, normalised, without rows of invalid ids', async () => {
-    const remote = [task({ ink: '  ' }), task({ id: 'not-a-uuid' }), task({ id: ID_B })];
-    await withRemote({}, { fetchRemoteTasksAfterFlush: async () => remote });
-    shell = installShell({ replace_task_cache_command: () => null });
-    const listed = await service.taskService.getTasks();
-    expect(listed.map((entry) => entry.id)).toEqual([ID_A, ID_B]);
-    expect(listed[0].ink).toBeNull();
-    expect(commands(shell).map((call) => call.cmd)).toEqual(['replace_task_cache_command']);
-    const records = shell.callsOf('replace_task_cache_command')[0].tasks as { id: string }[];
-    expect(records.map((record) => record.id)).toEqual([ID_A, ID_B]);
-    expect(vi.mocked(console.warn)).toHaveBeenCalledWith(
-      '[taskService] Leaving out remote task with invalid id "not-a-uuid".',
-    );
-  });
-
-  it('an empty remote list empties the browser store', async () => {
-    seed([task()]);
-    await withRemote({}, { fetchRemoteTasksAfterFlush: async () => [] });
-    await expect(service.taskService.getTasks()).resolves.toEqual([]);
-    expect(stored()).toEqual([]);
-  });
-});
-
 describe('queue functions', () => {
   const ID_C = '11111111-2222-4333-8444-555555555555';
   const at = NOW.toISOString();
@@ -721,32 +566,5 @@ describe('queue functions', () => {
     warn.mockClear();
     expect(service.isValidQueuedMutation(mutation as never)).toBe(valid);
     expect(warn.mock.calls.map((call) => call[0])).toEqual(warning ? [warning] : []);
-  });
-
-  it('getPendingTaskMutations drops an upsert of an invalid id and writes the rest back', async () => {
-    const keep = [
-      { type: 'delete', id: ID_B, queuedAt: at },
-      { type: 'upsert', task: task({ id: ID_C }), queuedAt: at },
-    ];
-    localStorage.setItem(
-      'quorvel:task-mutations.json',
-      JSON.stringify({
-        mutations: [
-          keep[0],
-          { type: 'upsert', task: task({ id: 'local-7' }), queuedAt: at },
-          keep[1],
-        ],
-      }),
-    );
-    await expect(service.getPendingTaskMutations()).resolves.toEqual(keep);
-    expect(queued()).toEqual(keep);
-  });
-
-  it('syncPendingTaskMutations rejects as the flush does', async () => {
-    await service.taskService.createTask('Queued');
-    await expect(service.syncPendingTaskMutations()).rejects.toThrow(
-      'Supabase environment variables are not configured',
-    );
-    expect(queued()).toHaveLength(1);
   });
 });

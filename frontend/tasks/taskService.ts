@@ -5,28 +5,8 @@ import type { CommandAnswer, CommandArgList, CommandName, TaskRecord } from '$sh
 import { openStore, type KeyValueStore } from '$shell/storeAdapter';
 import { SHELL_NAME } from '$shell/runtime/internals';
 import { showToast } from '$shell/toast';
-import {
-  fetchRemoteTasksAfterFlush,
-  flushPendingTaskMutations,
-  isRemoteSyncSuppressed,
-  runRemoteSync,
-} from '$sync/remoteSync';
-import {
-  clearRemoteTasks,
-  deleteRemoteTask,
-  replaceRemoteTasks,
-  updateRemoteSortOrder,
-  upsertRemoteTask,
-} from '$sync/supabaseTaskAdapter';
-import {
-  clearTaskMutationQueue,
-  enqueueTaskMutation,
-  readTaskMutationQueue,
-  writeTaskMutationQueue,
-  type TaskMutation,
-} from '$sync/taskSyncQueue';
-import { clearScribbleMutationQueue } from '$sync/scribbleSyncQueue';
 import { rollRecurringTask } from './recurrence';
+import { taskSyncLink, type TaskMutation } from './taskSyncLink';
 import type { ClientTask } from './types';
 
 const TAG = '[taskService]';
@@ -235,10 +215,7 @@ async function prependBrowserTask(build: (list: ClientTask[]) => ClientTask): Pr
 
 /** Mirrors a changed task to the hosted backend, or queues it. */
 function handOffUpsert(task: ClientTask): Promise<void> {
-  return runRemoteSync(
-    () => upsertRemoteTask(task),
-    () => enqueueTaskMutation({ type: 'upsert', task }),
-  );
+  return taskSyncLink().handOff({ type: 'upsert', task });
 }
 
 async function handedOff(task: ClientTask): Promise<ClientTask> {
@@ -295,8 +272,9 @@ export async function writeLocalTaskCache(list: ClientTask[]): Promise<void> {
 // --- Operations --------------------------------------------------------------------------------
 
 async function getTasks(): Promise<ClientTask[]> {
-  if (!isRemoteSyncSuppressed()) {
-    const remote = await fetchRemoteTasksAfterFlush();
+  const link = taskSyncLink();
+  if (!link.isSuppressed()) {
+    const remote = await link.fetchRemoteTasksAfterFlush();
     if (remote !== undefined) {
       const accepted = acceptRemoteTasks(remote);
       await writeLocalTaskCache(accepted);
@@ -401,10 +379,7 @@ async function deleteTask(id: string): Promise<void> {
     if (!list.some((task) => task.id === id)) return;
     await writeBrowserTasks(list.filter((task) => task.id !== id));
   }
-  await runRemoteSync(
-    () => deleteRemoteTask(id),
-    () => enqueueTaskMutation({ type: 'delete', id }),
-  );
+  await taskSyncLink().handOff({ type: 'delete', id });
 }
 
 async function updateTaskDueDate(id: string, dueDate: string | null): Promise<ClientTask> {
@@ -442,10 +417,7 @@ async function exportTasks(): Promise<string> {
 async function importTasks(): Promise<ClientTask[]> {
   if (!isShellRuntime()) throw new Error(`Cannot import tasks without ${SHELL_NAME} runtime`);
   const imported = (await invokeCommand('import_tasks_command')).map(toClientTask);
-  await runRemoteSync(
-    () => replaceRemoteTasks(imported),
-    () => enqueueTaskMutation({ type: 'replaceAll', tasks: imported }),
-  );
+  await taskSyncLink().handOff({ type: 'replaceAll', tasks: imported });
   return imported;
 }
 
@@ -460,10 +432,7 @@ async function updateTaskSortOrder(ids: string[]): Promise<void> {
       ),
     );
   }
-  await runRemoteSync(
-    () => updateRemoteSortOrder(ids),
-    () => enqueueTaskMutation({ type: 'sort', ids }),
-  );
+  await taskSyncLink().handOff({ type: 'sort', ids });
 }
 
 async function replaceLocalTaskCache(list: ClientTask[]): Promise<void> {
@@ -481,6 +450,7 @@ function asError(value: unknown): Error {
 /** Clears the tasks here and remotely; the queues are kept when either clear failed. */
 export async function resetTasksEverywhere(): Promise<ResetResult> {
   const canUseShell = isShellRuntime();
+  const link = taskSyncLink();
   console.info(`${TAG} resetTasksEverywhere starting`, { canUseShell });
   let localError: unknown = null;
   let localFailed = false;
@@ -506,14 +476,14 @@ export async function resetTasksEverywhere(): Promise<ResetResult> {
 
   let remoteCleared = true;
   try {
-    await clearRemoteTasks();
+    await link.clearRemoteTasks();
     console.info(`${TAG} remote tasks cleared successfully`);
   } catch (error) {
     remoteCleared = false;
     console.warn(`${TAG} failed to clear remote tasks`, error);
     console.info(`${TAG} queuing remote clear mutation for retry`);
     try {
-      await enqueueTaskMutation({ type: 'clear' });
+      await link.enqueue({ type: 'clear' });
     } catch (queueError) {
       console.error(`${TAG} failed to queue remote clear mutation`, queueError);
     }
@@ -534,7 +504,7 @@ export async function resetTasksEverywhere(): Promise<ResetResult> {
     console.info(`${TAG} preserving in-memory task queue to retry remote clear`);
   }
   if (!failed) {
-    for (const clearQueue of [clearTaskMutationQueue, clearScribbleMutationQueue]) {
+    for (const clearQueue of [link.clearTaskQueue, link.clearScribbleQueue]) {
       try {
         await clearQueue();
       } catch (error) {
@@ -554,7 +524,7 @@ export async function resetTasksEverywhere(): Promise<ResetResult> {
  * changes that the service kept refusing (the user asked to sync now).
  */
 export function syncPendingTaskMutations(options: { retryParked?: boolean } = {}): Promise<void> {
-  return flushPendingTaskMutations(options);
+  return taskSyncLink().flushQueue(options);
 }
 
 const isValidId = (id: unknown) => typeof id === 'string' && TASK_ID_PATTERN.test(id);
@@ -600,9 +570,10 @@ export function isValidQueuedMutation(mutation: TaskMutation): boolean {
 
 /** The queued task changes, without those that can never be sent (written back when any went). */
 export async function getPendingTaskMutations(): Promise<TaskMutation[]> {
-  const queued = await readTaskMutationQueue();
+  const link = taskSyncLink();
+  const queued = await link.readQueue();
   const kept = queued.filter(isValidQueuedMutation);
-  if (kept.length !== queued.length) await writeTaskMutationQueue(kept);
+  if (kept.length !== queued.length) await link.writeQueue(kept);
   return kept;
 }
 

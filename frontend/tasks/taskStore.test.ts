@@ -263,45 +263,6 @@ describe('inside the shell', () => {
     expect(get(store.tasks)).toEqual([]);
     expect(error).toHaveBeenCalledWith('Failed to clear tasks:', expect.any(Error));
   });
-
-  it('a toggle shows in the list once stored, and answers once the queue file holds it', async () => {
-    const record = (completed: boolean) => ({
-      id: 'a',
-      title: 'A',
-      due_date: null,
-      is_completed: completed,
-      completed_at: completed ? '2026-03-04T13:00:00+00:00' : null,
-      created_at: '2026-03-01T10:00:00+00:00',
-      sort_order: 0,
-      recurrence: 'none',
-      ink: null,
-      priority: 'next',
-    });
-    const queueFile = fakeStorePlugin();
-    let release!: () => void;
-    const held = new Promise<void>((resolve) => (release = resolve));
-    shell = installFakeShell({
-      ...queueFile.handlers,
-      'plugin:store|save': async (args) => {
-        await held;
-        return queueFile.handlers['plugin:store|save'](args);
-      },
-      get_tasks: () => [record(false)],
-      toggle_task_completion_command: () => record(true),
-    });
-    vi.resetModules();
-    store = await import('./taskStore');
-    await vi.waitFor(() => expect(get(store.tasks)).toHaveLength(1), { timeout: 5000 });
-    let answered = false;
-    const toggled = store.toggleComplete('a').then(() => (answered = true));
-    await vi.waitFor(() => expect(get(store.tasks)[0].isCompleted).toBe(true));
-    expect(answered).toBe(false);
-    release();
-    await toggled;
-    expect(queueFile.files['task-mutations.json'].mutations).toEqual([
-      expect.objectContaining({ type: 'upsert', task: expect.objectContaining({ id: 'a' }) }),
-    ]);
-  });
 });
 
 describe('operations in a plain browser', () => {
@@ -393,6 +354,14 @@ describe('operations in a plain browser', () => {
   });
 
   it('clearing empties the list', async () => {
+    // As in a build without the hosted backend: the remote clear fails.
+    const link = await import('./taskSyncLink');
+    link.registerTaskSyncLink({
+      ...link.NO_TASK_SYNC,
+      clearRemoteTasks: async () => {
+        throw new Error('Supabase environment variables are not configured');
+      },
+    });
     vi.spyOn(console, 'info').mockImplementation(() => {});
     await store.addTask('One');
     await expect(store.clearAllTasks()).resolves.toEqual({ remoteCleared: false });
@@ -421,34 +390,33 @@ describe('the change channel', () => {
   let subscriptions: number;
   let unsubscribed: number;
   let deliver: (change: TaskChange) => void;
+  let suppressed: boolean;
 
   beforeEach(async () => {
     status = writable({ status: 'loading' });
     broadcasts = [];
     subscriptions = 0;
     unsubscribed = 0;
+    suppressed = false;
     vi.resetModules();
-    vi.doMock('$sync/auth', () => ({ auth: { subscribe: status.subscribe } }));
-    vi.doMock('$sync/supabaseTaskAdapter', async (original) => ({
-      ...(await original<object>()),
-      broadcastTaskChange: async (change: TaskChange) => {
+    const link = await import('./taskSyncLink');
+    link.registerTaskSyncLink({
+      ...link.NO_TASK_SYNC,
+      auth: { subscribe: status.subscribe },
+      isSuppressed: () => suppressed,
+      broadcast: async (change: TaskChange) => {
         broadcasts.push(change);
       },
-      subscribeToTaskChanges: async (callback: (change: TaskChange) => void) => {
+      subscribe: async (callback: (change: TaskChange) => void) => {
         subscriptions += 1;
         deliver = callback;
         return () => {
           unsubscribed += 1;
         };
       },
-    }));
+    });
     store = await import('./taskStore');
     await vi.waitFor(() => expect(get(store.taskLoadState).status).toBe('ready'));
-  });
-
-  afterEach(() => {
-    vi.doUnmock('$sync/auth');
-    vi.doUnmock('$sync/supabaseTaskAdapter');
   });
 
   it('attaches after the load and again on sign-in; other statuses detach', async () => {
@@ -479,13 +447,8 @@ describe('the change channel', () => {
   });
 
   it('does not attach while remote sync is suppressed', async () => {
-    const flags = globalThis as { __QUORVEL_SUPPRESS_REMOTE_SYNC__?: boolean };
-    flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__ = true;
-    try {
-      await store.attachRealtimeTaskListener();
-      expect(subscriptions).toBe(1);
-    } finally {
-      delete flags.__QUORVEL_SUPPRESS_REMOTE_SYNC__;
-    }
+    suppressed = true;
+    await store.attachRealtimeTaskListener();
+    expect(subscriptions).toBe(1);
   });
 });

@@ -7,11 +7,9 @@
 // demos; the page itself never goes through it.
 import { get, readonly, writable, type Readable } from 'svelte/store';
 import { trackTelemetry } from '$shell/metrics';
-import { auth } from '$sync/auth';
-import { isRemoteSyncSuppressed } from '$sync/remoteSync';
-import { debugRealtime, isRealtimeDebugEnabled } from '$sync/realtimeDebug';
-import { broadcastTaskChange, subscribeToTaskChanges } from '$sync/supabaseTaskAdapter';
+import { debugRealtime, isRealtimeDebugEnabled } from './realtimeDebug';
 import { resetTasksEverywhere, taskService, type ResetResult } from './taskService';
+import { taskSyncLink } from './taskSyncLink';
 import type { ClientTask, TaskChange } from './types';
 
 const TAG = '[taskStore]';
@@ -150,16 +148,17 @@ export function isFirstTaskCreatedToday(
 
 /** Tells the user's other instances about a change; never awaited by the operation. */
 function announce(change: TaskChange): void {
-  broadcastTaskChange(change).catch((error: unknown) =>
-    debugRealtime('taskStore', 'broadcast failed', error),
-  );
+  taskSyncLink()
+    .broadcast(change)
+    .catch((error: unknown) => debugRealtime('taskStore', 'broadcast failed', error));
 }
 
 /** Subscribes to the change channel; a failure keeps the previous subscription. */
 export async function attachRealtimeTaskListener(): Promise<void> {
-  if (isRemoteSyncSuppressed()) return;
+  const link = taskSyncLink();
+  if (link.isSuppressed()) return;
   try {
-    const unsubscribe = await subscribeToTaskChanges((change) => void applyTaskChange(change));
+    const unsubscribe = await link.subscribe((change) => void applyTaskChange(change));
     unsubscribeChanges?.();
     unsubscribeChanges = unsubscribe;
     debugRealtime('taskStore', 'attached realtime subscription');
@@ -428,7 +427,7 @@ if (typeof window !== 'undefined') {
     configurable: true,
   });
   void loadTasks();
-  auth.subscribe((state) => {
+  taskSyncLink().auth.subscribe((state) => {
     if (state.status === 'authenticated') void attachRealtimeTaskListener();
     else detachRealtimeTaskListener();
   });

@@ -1,7 +1,6 @@
 // The page's one architectural rule: a module imports only from its own layer or a lower one.
 // Layers are folders under the page's root, lowest first; folders in one entry share a layer.
-// Files and targets outside the listed folders are not judged. `pending` names upward imports
-// that are known and still to be turned around, each as "file -> target" under the root.
+// Files and targets outside the listed folders are not judged.
 import path from 'node:path';
 
 /**
@@ -9,7 +8,6 @@ import path from 'node:path';
  *   root: string,
  *   layers: (string | string[])[],
  *   aliases?: Record<string, string>,
- *   pending?: string[],
  * }} Options
  */
 
@@ -25,7 +23,6 @@ export const pageLayersRule = {
           root: { type: 'string' },
           layers: { type: 'array', items: { anyOf: [{ type: 'string' }, { type: 'array' }] } },
           aliases: { type: 'object', additionalProperties: { type: 'string' } },
-          pending: { type: 'array', items: { type: 'string' } },
         },
         required: ['root', 'layers'],
         additionalProperties: false,
@@ -46,7 +43,6 @@ export const pageLayersRule = {
       for (const folder of Array.isArray(entry) ? entry : [entry]) rank.set(folder, index);
     });
     const aliases = options.aliases ?? {};
-    const pending = new Set(options.pending ?? []);
 
     /** The first folder under the root of a path, or null outside it. */
     const folderOf = (/** @type {string} */ file) => {
@@ -70,7 +66,6 @@ export const pageLayersRule = {
       const [head, ...rest] = source.split('/');
       return head in aliases ? [aliases[head], ...rest].join('/') : null;
     };
-    const fromPath = path.relative(root, file).split(path.sep).join('/');
 
     /** @param {import('estree').Node | null | undefined} node */
     const check = (node) => {
@@ -80,7 +75,6 @@ export const pageLayersRule = {
       const target = targetFile.split('/')[0];
       const toRank = rank.get(target);
       if (toRank === undefined || toRank <= fromRank) return;
-      if (pending.has(`${fromPath} -> ${targetFile}`)) return;
       context.report({
         node,
         messageId: 'upward',

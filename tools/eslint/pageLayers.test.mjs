@@ -20,7 +20,6 @@ const options = [
     aliases: { $shell: 'shell', $tasks: 'tasks', $sync: 'sync', $board: 'board' },
   },
 ];
-const withPending = [{ ...options[0], pending: ['tasks/taskStore.ts -> sync/auth'] }];
 const at = (/** @type {string} */ file) => path.join(root, file);
 const upward = [{ messageId: 'upward' }];
 
@@ -47,12 +46,6 @@ tester.run('page-layers', pageLayersRule, {
       options,
     },
     { filename: at('routes/+page.ts'), code: "import '$board/Board.svelte';", options },
-    // A known upward import still to be turned around, listed exactly.
-    {
-      filename: at('tasks/taskStore.ts'),
-      code: "import { auth } from '$sync/auth';",
-      options: withPending,
-    },
     // Outside the listed folders nothing is judged.
     { filename: at('hooks.client.ts'), code: "import '$board/x';", options },
     { filename: at('shell/a.ts'), code: "import { x } from 'svelte/store';", options },
@@ -79,12 +72,6 @@ tester.run('page-layers', pageLayersRule, {
     },
     { filename: at('tasks/a.ts'), code: "export * from '$sync/auth';", options, errors: upward },
     { filename: at('tasks/a.ts'), code: "void import('$sync/auth');", options, errors: upward },
-    {
-      filename: at('tasks/taskStore.ts'),
-      code: "import { x } from '../sync/remoteSync';",
-      options: withPending,
-      errors: upward,
-    },
     {
       filename: at('sync/a.ts'),
       code: "import B from '$board/Board.svelte';",

@@ -27,8 +27,12 @@ import {
 import { fetchRemoteScribble, upsertRemoteScribble } from '$sync/supabaseScribbleAdapter';
 import { fetchRemoteSettings, upsertRemoteSettings } from '$sync/supabaseSettingsAdapter';
 import { syncStatus } from '$sync/syncStatus';
+import { linkSync } from '$sync/syncLink';
 import { get } from 'svelte/store';
 import type { ClientTask, TaskChange } from '$tasks/types';
+
+// As the page's start does: the task and scribble modules reach the sync modules through it.
+linkSync();
 
 const startedAt = performance.now();
 
