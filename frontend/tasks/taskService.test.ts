@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  fakeStorePlugin,
-  installFakeShell,
+  installFakeShellWithStore,
+  nativeCalls,
   type CommandHandler,
   type FakeShell,
 } from '$shell/testing/fakeShell';
@@ -22,13 +22,10 @@ let storeFiles: Record<string, Record<string, unknown>> = {};
 /** A stand-in shell with a store plug-in (the queues live there) and the given commands. */
 function installShell(handlers: Record<string, CommandHandler>): FakeShell {
   storeFiles = {};
-  return installFakeShell({ ...fakeStorePlugin(storeFiles).handlers, ...handlers });
+  return installFakeShellWithStore(storeFiles, handlers);
 }
 
-/** The native commands called, without the store plug-in's. */
-function commands(fake: FakeShell) {
-  return fake.calls.filter((call) => !call.cmd.startsWith('plugin:'));
-}
+const commands = nativeCalls;
 
 function stored(): unknown[] {
   return (JSON.parse(localStorage.getItem(ENTRY) ?? '{}') as { tasks?: unknown[] }).tasks ?? [];

@@ -34,3 +34,16 @@ export function installFakeShell(
 export function fakeStorePlugin(files: Record<string, Record<string, unknown>> = {}) {
   return createFakeStore(files);
 }
+
+/** A stand-in shell with a store plug-in over `files` (kept by the caller) and the given commands. */
+export function installFakeShellWithStore(
+  files: Record<string, Record<string, unknown>>,
+  handlers: Record<string, CommandHandler>,
+): FakeShell {
+  return installFakeShell({ ...fakeStorePlugin(files).handlers, ...handlers });
+}
+
+/** The native commands called, without the plug-ins'. */
+export function nativeCalls(fake: FakeShell): FakeShell['calls'] {
+  return fake.calls.filter((call) => !call.cmd.startsWith('plugin:'));
+}
