@@ -248,12 +248,18 @@ function windowOrigin() {
     .trim()
     .split('\n')
     .filter(Boolean);
-  const boxes = ids.map((id) => {
-    const shape = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], {
-      encoding: 'utf8',
-    });
+  const boxes = ids.flatMap((id) => {
+    let shape;
+    try {
+      shape = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], {
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'ignore'],
+      });
+    } catch {
+      return []; // a short-lived window (a menu, a drag image) went between the two calls
+    }
     const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(shape)[1]);
-    return { x: value('X'), y: value('Y'), area: value('WIDTH') * value('HEIGHT') };
+    return [{ x: value('X'), y: value('Y'), area: value('WIDTH') * value('HEIGHT') }];
   });
   return boxes.reduce((a, b) => (a.area >= b.area ? a : b));
 }
