@@ -9,15 +9,20 @@ import {
   type CommandHandler,
   type FakeShell,
 } from '$shell/testing/fakeShell';
+import {
+  browserTask,
+  seedBrowserTasks,
+  storedBrowserTasks,
+  TASK_ID_A,
+  TASK_ID_B,
+} from '$tasks/testing/browserTasks';
 import { get } from 'svelte/store';
-import type { ClientTask } from '$tasks/types';
 
 type Service = typeof import('$tasks/taskService');
 
 const NOW = new Date(2026, 2, 4, 14, 0, 0);
-const ENTRY = 'quorvel:web-tasks.json';
-const ID_A = '0b7c5f3e-1d2a-4c3b-9e8f-123456789abc';
-const ID_B = '6f1e2d3c-4b5a-4968-8776-fedcba987654';
+const ID_A = TASK_ID_A;
+const ID_B = TASK_ID_B;
 
 let service: Service;
 let shell: FakeShell | null = null;
@@ -56,28 +61,9 @@ async function withRemote(
   await importLinked();
 }
 
-function stored(): unknown[] {
-  return (JSON.parse(localStorage.getItem(ENTRY) ?? '{}') as { tasks?: unknown[] }).tasks ?? [];
-}
-
-function seed(tasks: unknown[]): void {
-  localStorage.setItem(ENTRY, JSON.stringify({ tasks }));
-}
-
-function task(fields: Partial<ClientTask> = {}): ClientTask {
-  return {
-    id: ID_A,
-    title: 'Task',
-    dueDate: null,
-    isCompleted: false,
-    completedAt: null,
-    createdAt: '2026-03-01T10:00:00.000Z',
-    sortOrder: 0,
-    recurrence: 'none',
-    ink: null,
-    ...fields,
-  };
-}
+const stored = storedBrowserTasks;
+const seed = seedBrowserTasks;
+const task = browserTask;
 
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date'] });

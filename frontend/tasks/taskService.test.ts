@@ -5,15 +5,23 @@ import {
   type CommandHandler,
   type FakeShell,
 } from '$shell/testing/fakeShell';
+import {
+  BROWSER_TASKS_ENTRY,
+  browserTask,
+  seedBrowserTasks,
+  storedBrowserTasks,
+  TASK_ID_A,
+  TASK_ID_B,
+} from './testing/browserTasks';
 import { TOAST_EVENT } from '$shell/toast';
 import type { ClientTask } from './types';
 
 type Service = typeof import('./taskService');
 
 const NOW = new Date(2026, 2, 4, 14, 0, 0);
-const ENTRY = 'quorvel:web-tasks.json';
-const ID_A = '0b7c5f3e-1d2a-4c3b-9e8f-123456789abc';
-const ID_B = '6f1e2d3c-4b5a-4968-8776-fedcba987654';
+const ENTRY = BROWSER_TASKS_ENTRY;
+const ID_A = TASK_ID_A;
+const ID_B = TASK_ID_B;
 
 let service: Service;
 let shell: FakeShell | null = null;
@@ -27,28 +35,9 @@ function installShell(handlers: Record<string, CommandHandler>): FakeShell {
 
 const commands = nativeCalls;
 
-function stored(): unknown[] {
-  return (JSON.parse(localStorage.getItem(ENTRY) ?? '{}') as { tasks?: unknown[] }).tasks ?? [];
-}
-
-function seed(tasks: unknown[]): void {
-  localStorage.setItem(ENTRY, JSON.stringify({ tasks }));
-}
-
-function task(fields: Partial<ClientTask> = {}): ClientTask {
-  return {
-    id: ID_A,
-    title: 'Task',
-    dueDate: null,
-    isCompleted: false,
-    completedAt: null,
-    createdAt: '2026-03-01T10:00:00.000Z',
-    sortOrder: 0,
-    recurrence: 'none',
-    ink: null,
-    ...fields,
-  };
-}
+const stored = storedBrowserTasks;
+const seed = seedBrowserTasks;
+const task = browserTask;
 
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date'] });
