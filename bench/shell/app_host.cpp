@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   using quorvel::shell::Invocation;
   using quorvel::shell::InvokeHandler;
   using quorvel::shell::Responder;
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!gtk::open_display()) {
     std::fprintf(stderr, "app_host: failed to open display\n");
     return 1;
   }

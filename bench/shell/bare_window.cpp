@@ -23,6 +23,7 @@
 #include "call_clock.h"
 #include "config/generate_context.h"
 #include "page_scripts.h"
+#include "shell/gtk/gtk_start.h"
 #include "shell/gtk/internals_script.h"
 #include "shell/gtk/web_engine.h"
 
@@ -109,7 +110,11 @@ gtk::AssetSource asset_source(const std::string& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
+  // The engine paints as the app's does (see painting_mode.h).
+  if (!gtk::open_display()) {
+    std::fprintf(stderr, "bare_window: failed to open display\n");
+    return 1;
+  }
   std::string page = "minimal";
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--page") page = argv[i + 1];

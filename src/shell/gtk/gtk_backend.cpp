@@ -8,6 +8,7 @@
 
 #include "shell/app.h"
 #include "shell/gtk/internals_script.h"
+#include "shell/gtk/painting_mode.h"
 
 namespace quorvel::shell::gtk {
 
@@ -67,6 +68,8 @@ std::string gtk_accelerator(const Accelerator& accelerator) {
 }
 
 Result<void> open_display() {
+  // Before GTK starts its threads: the web processes inherit the painting choice.
+  choose_painting_mode();
   // GTK reads no arguments of ours: deep links and the test switch stay untouched.
   if (!gtk_init_check(nullptr, nullptr))
     return make_error("failed to open display (no X server; try xvfb-run)");
