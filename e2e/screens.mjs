@@ -205,7 +205,7 @@ async function edgeViews(driver, prefix) {
   const cards = await driver.findElements(By.css('.task-card__body'));
   const corners = [
     ['menu-right', cards[0], (box) => ({ x: box.right - 4, y: box.top + 8 })],
-    ['menu-foot', cards.at(-1), (box) => ({ x: box.right - 4, y: box.bottom - 4 })],
+    ['menu-foot', cards.at(-1), (box) => ({ x: box.right - 12, y: box.bottom - 12 })],
   ];
   await scrollView(driver, '.board__view', 'end');
   for (const [name, card, pointIn] of corners) {
