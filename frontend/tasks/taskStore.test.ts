@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get, writable } from 'svelte/store';
 import { fakeStorePlugin, installFakeShell, type FakeShell } from '$shell/testing/fakeShell';
+import { browserTask } from './testing/browserTasks';
 import type { ClientTask, TaskChange } from './types';
 
 type Store = typeof import('./taskStore');
@@ -13,18 +14,7 @@ let store: Store;
 let service: Service;
 
 function task(id: string, fields: Partial<ClientTask> = {}): ClientTask {
-  return {
-    id,
-    title: id,
-    dueDate: null,
-    isCompleted: false,
-    completedAt: null,
-    createdAt: '2026-03-01T10:00:00.000Z',
-    sortOrder: 0,
-    recurrence: 'none',
-    ink: null,
-    ...fields,
-  };
+  return browserTask({ id, title: id, ...fields });
 }
 
 const at = (offsetHours: number) => new Date(NOW.getTime() + offsetHours * HOUR).toISOString();
