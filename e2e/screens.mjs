@@ -210,6 +210,12 @@ async function edgeViews(driver, prefix) {
   await scrollView(driver, '.board__view', 'end');
   for (const [name, card, pointIn] of corners) {
     await driver.executeScript('arguments[0].scrollIntoView({ block: "nearest" })', card);
+    // Cards scrolled into view for the first time take their real height in the next frames.
+    await driver.executeAsyncScript(
+      'const done = arguments[arguments.length - 1];' +
+        'requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+    );
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "nearest" })', card);
     const box = await driver.executeScript('return arguments[0].getBoundingClientRect()', card);
     const origin = windowOrigin();
     const point = pointIn(box);

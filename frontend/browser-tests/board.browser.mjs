@@ -596,6 +596,26 @@ describe('first start', () => {
     await page.close();
   });
 
+  it('the window behind the welcome is blurred while it is open, and clear once it is skipped', async () => {
+    const { page } = await openBoard({ storage: {} });
+    await welcome(page).waitFor();
+    const filters = () =>
+      page.evaluate(() =>
+        ['.board__header', '.board__main', '.board__footer'].map(
+          (selector) => getComputedStyle(document.querySelector(selector)).filter,
+        ),
+      );
+    assert.deepEqual(await filters(), ['blur(10px)', 'blur(10px)', 'blur(10px)']);
+    await page.getByRole('button', { name: 'Skip for now' }).click();
+    await welcome(page).waitFor({ state: 'detached' });
+    await page.waitForFunction(() =>
+      ['.board__header', '.board__main', '.board__footer'].every(
+        (selector) => getComputedStyle(document.querySelector(selector)).filter === 'none',
+      ),
+    );
+    await page.close();
+  });
+
   it('the offline notice waits for the welcome, covering none of its buttons', async () => {
     const { page } = await openBoard({ storage: {} });
     await welcome(page).waitFor();
