@@ -81,6 +81,32 @@ export async function floorBuild() {
 }
 
 /**
+ * In the page: resolves (with the time waited) once no frame has come later than `gap` ms for
+ * `quiet` ms, after at least `minimum` ms and at most `limit` ms. Toggles are timed on a list at
+ * rest, as a person meets it: right after the reloads before them, the engine is still
+ * collecting the documents they replaced.
+ */
+export function settle({ frames = true, minimum = 3000, quiet = 1000, gap = 34, limit = 15000 }) {
+  // Where the engine paints no frames, timer ticks stand in for them.
+  const next = frames
+    ? (step) => requestAnimationFrame(step)
+    : (step) => setTimeout(() => step(performance.now()), 16);
+  return new Promise((done) => {
+    const start = performance.now();
+    let last = start;
+    let calm = start;
+    const frame = (now) => {
+      if (now - last > gap) calm = now;
+      last = now;
+      const waited = now - start;
+      if ((waited >= minimum && now - calm >= quiet) || waited >= limit) done(Math.round(waited));
+      else next(frame);
+    };
+    next(frame);
+  });
+}
+
+/**
  * In the page: one completion toggle of the index-th open, non-repeating card: click to checked
  * box (after the next frame, or the next task where the engine paints no frames), and click to
  * the card under "Completed" minus the 180 ms wait.

@@ -18,6 +18,7 @@ import {
   makeTasks,
   percentile,
   ratio,
+  settle,
   toggleOnce,
 } from './taskListPage.mjs';
 
@@ -149,6 +150,7 @@ try {
       `${count} tasks, first render, cards in the document: ${fmt(render)}; plain DOM floor ${fmt(floor)}; ratio p50 ${ratio(render, floor)}${marked}`,
     );
     console.log(`${count} tasks, elements in the document: ${await nodes()}`);
+    const rest = await inPage(driver, settle, { frames });
     const checked = [];
     const moved = [];
     const toggleFloor = [];
@@ -163,7 +165,7 @@ try {
       toggleFloor.push(await inPage(driver, floorToggle, index * 3 + 1));
     }
     console.log(
-      `${count} tasks, toggle click to checked box: ${fmt(checked)}; click to card under "Completed" (180 ms wait not counted): ${fmt(moved)} (goal for 1000: 16); plain DOM floor ${fmt(toggleFloor)}`,
+      `${count} tasks, at rest after ${rest} ms, toggle click to checked box: ${fmt(checked)}; click to card under "Completed" (180 ms wait not counted): ${fmt(moved)} (goal for 1000: 16); plain DOM floor ${fmt(toggleFloor)}`,
     );
   }
 } finally {
