@@ -599,19 +599,23 @@ describe('first start', () => {
   it('the window behind the welcome is blurred while it is open, and clear once it is skipped', async () => {
     const { page } = await openBoard({ storage: {} });
     await welcome(page).waitFor();
+    const regions = ['.board__header', '.board__main', '.board__footer'];
     const filters = () =>
-      page.evaluate(() =>
-        ['.board__header', '.board__main', '.board__footer'].map(
-          (selector) => getComputedStyle(document.querySelector(selector)).filter,
-        ),
+      page.evaluate(
+        (selectors) =>
+          selectors.map((selector) => getComputedStyle(document.querySelector(selector)).filter),
+        regions,
       );
     assert.deepEqual(await filters(), ['blur(10px)', 'blur(10px)', 'blur(10px)']);
     await page.getByRole('button', { name: 'Skip for now' }).click();
     await welcome(page).waitFor({ state: 'detached' });
-    await page.waitForFunction(() =>
-      ['.board__header', '.board__main', '.board__footer'].every(
-        (selector) => getComputedStyle(document.querySelector(selector)).filter === 'none',
-      ),
+    // The blur clears with the tint's fade.
+    await page.waitForFunction(
+      (selectors) =>
+        selectors.every(
+          (selector) => getComputedStyle(document.querySelector(selector)).filter === 'none',
+        ),
+      regions,
     );
     await page.close();
   });
