@@ -372,7 +372,8 @@ export async function startFileManager(record, silent = false) {
 
 /** Ends a child process and waits for it. */
 export async function stopProcess(child) {
-  if (child.exitCode !== null) return;
+  // Ended already, by itself or by a signal (the app's teardown ends every process of its home).
+  if (child.exitCode !== null || child.signalCode !== null) return;
   const ended = new Promise((resolve) => child.once('exit', resolve));
   child.kill('SIGTERM');
   await ended;
