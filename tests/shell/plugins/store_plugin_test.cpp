@@ -274,6 +274,32 @@ TEST(StorePlugin, ASaveRefusesValuesDeeperThanTheLimit) {
   EXPECT_EQ(read_json(home.data() / "d.json")["a"], 1);
 }
 
+// A save ends with fsync, which must not hold the main thread (the window's input and frames):
+// it answers later, from the worker, and a reload asked after it reads what it wrote.
+TEST(StorePlugin, SavesAnswerLaterAndKeepTheirOrderWithReloads) {
+  TempHome home;
+  PluginHarness harness(store_plugins(), store_keys());
+  auto rid = harness.call("plugin:store|load", {{"path", "queue.json"}}).value;
+  std::vector<std::string> answered;
+  auto ask = [&](const std::string& command, Json args) {
+    Invocation call;
+    call.command = "plugin:store|" + command;
+    call.args = std::move(args);
+    harness.app().invoke(std::move(call), [&answered, command](Reply reply) {
+      EXPECT_TRUE(reply.ok) << command << ": " << reply.error;
+      answered.push_back(command);
+    });
+  };
+  ask("set", {{"rid", rid}, {"key", "n"}, {"value", 1}});
+  ask("save", {{"rid", rid}});
+  ask("reload", {{"rid", rid}});
+  EXPECT_EQ(answered, (std::vector<std::string>{"set"}));
+  ASSERT_TRUE(harness.backend().pump_until([&] { return answered.size() == 3; }, 2000));
+  EXPECT_EQ(answered, (std::vector<std::string>{"set", "save", "reload"}));
+  EXPECT_EQ(harness.call("plugin:store|get", {{"rid", rid}, {"key", "n"}}).value["value"], 1);
+  EXPECT_EQ(read_json(home.data() / "queue.json"), (Json{{"n", 1}}));
+}
+
 TEST(StorePlugin, UnsavedChangesAreWrittenWhenTheAppEnds) {
   TempHome home;
   {

@@ -77,7 +77,9 @@ class StorePlugin : public Plugin {
     return false;
   }
 
-  // Work that waits on the Secret Service runs on the worker; its answer comes from there.
+  // Work that waits on the Secret Service or on the disk (a save ends with fsync) runs on the
+  // worker, in the order it was asked for; its answer comes from there. The main thread carries
+  // the window's input and frames.
   void on_worker(Responder& responder, std::function<Result<Json>()> work) {
     auto reply = std::make_shared<Responder>(std::move(responder));
     worker_->post([reply, work = std::move(work)] { reply->settle(work()); });
@@ -205,12 +207,12 @@ class StorePlugin : public Plugin {
       for (auto& [k, v] : store->entries()) out.push_back(Json::array({k, v}));
       return out;
     }
-    auto write_or_read = [store, reload = command == "reload"]() -> Result<Json> {
+    // Saves and reloads share the worker, so a reload never reads a file that an earlier save
+    // has yet to write.
+    on_worker(responder, [store, reload = command == "reload"]() -> Result<Json> {
       RETURN_IF_ERROR(reload ? store->reload() : store->save());
       return Json(nullptr);
-    };
-    if (!store->is_protected()) return write_or_read();
-    on_worker(responder, std::move(write_or_read));
+    });
     return Json(nullptr);
   }
 
