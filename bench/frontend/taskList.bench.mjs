@@ -3,7 +3,9 @@
 // completion toggle, each beside a floor of the same cards built with plain DOM calls in the
 // same page. The floor copies the rendered list (its elements, classes, attributes and texts,
 // so the same styles apply) and builds it again with createElement, setAttribute and append.
-// Render times run until the cards are styled and laid out, for the list and the floor alike. Usage: node bench/frontend/taskList.bench.mjs [built page folder]
+// Render times run until the cards are styled and laid out, for the list and the floor alike.
+// The JS heap is V8's own figure after a forced collection, empty and with the tasks.
+// Usage: node bench/frontend/taskList.bench.mjs [built page folder]
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -57,6 +59,24 @@ async function loadTime(context, url, tasks) {
   return { page, time };
 }
 
+/**
+ * A fresh page with `tasks`, a second after its list is in: V8's JS heap after a forced full
+ * collection (the page's renderer runs no other page by then) and the document's elements.
+ */
+async function heapAndElements(context, url, tasks) {
+  const { page } = await loadTime(context, url, tasks);
+  try {
+    await page.waitForTimeout(1000);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('HeapProfiler.collectGarbage');
+    const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+    const elements = await page.evaluate(() => document.getElementsByTagName('*').length);
+    return `JS heap ${(usedSize / 1024 / 1024).toFixed(1)} MiB, ${elements} elements`;
+  } finally {
+    await page.close();
+  }
+}
+
 const server = await startStaticServer(pageDir);
 const profile = await mkdtemp(join(tmpdir(), 'quorvel-bench-'));
 const context = await chromium.launchPersistentContext(profile, {
@@ -78,6 +98,9 @@ try {
   }
   console.log(
     `empty list after load: in document ${fmt(baseline)}; laid out ${fmt(baselineShown)}`,
+  );
+  console.log(
+    `empty list, after a full collection: ${await heapAndElements(context, server.url + '/', [])}`,
   );
   const base = percentile(baseline, 50);
   const baseShown = percentile(baselineShown, 50);
@@ -120,6 +143,9 @@ try {
       `${count} tasks, toggle click to checked box: ${fmt(checked)}; click to card under "Completed" (180 ms wait not counted): ${fmt(moved)} (goal for 1000: 16); plain DOM floor ${fmt(toggleFloor)}`,
     );
     await lastPage.close();
+    console.log(
+      `${count} tasks, after a full collection: ${await heapAndElements(context, server.url + '/', tasks)}`,
+    );
   }
 } finally {
   await context.close();

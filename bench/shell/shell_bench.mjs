@@ -6,7 +6,7 @@
 //
 //   xvfb-run -a dbus-run-session -- node bench/shell/shell_bench.mjs BUILD_DIR PAGE_LOGIC_DIR
 // Environment: BENCH_TRIALS (12), BENCH_IPC_ROUNDS (3), BENCH_IDLE_SECONDS (120),
-// BENCH_IDLE_TRIALS (2), BENCH_PHASES (start,ipc,logic,idle).
+// BENCH_IDLE_TRIALS (3), BENCH_PHASES (start,ipc,logic,idle).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -19,7 +19,7 @@ const env = (name, fallback) => Number(process.env[name] ?? fallback);
 const TRIALS = env('BENCH_TRIALS', 12);
 const IPC_ROUNDS = env('BENCH_IPC_ROUNDS', 3);
 const IDLE_SECONDS = env('BENCH_IDLE_SECONDS', 120);
-const IDLE_TRIALS = env('BENCH_IDLE_TRIALS', 2);
+const IDLE_TRIALS = env('BENCH_IDLE_TRIALS', 3);
 const PHASES = (process.env.BENCH_PHASES ?? 'start,ipc,logic,idle').split(',');
 const TICKS_PER_SECOND = 100;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -167,7 +167,13 @@ async function steadyPss(pid) {
 // --- figures ---
 
 const sorted = (values) => [...values].sort((a, b) => a - b);
-const median = (values) => sorted(values)[Math.floor(values.length / 2)];
+// Of an even count, the mean of the middle two: with two idle runs the upper one alone would
+// let a single disturbed run decide.
+const median = (values) => {
+  const s = sorted(values);
+  const mid = Math.floor(s.length / 2);
+  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
+};
 const quantile = (values, q) =>
   sorted(values)[Math.min(values.length - 1, Math.floor(q * values.length))];
 const fmt = (value, digits = 1) => value.toFixed(digits);
