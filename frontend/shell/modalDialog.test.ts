@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { modalDialog } from './modalDialog';
+import { closeOnBackdropKey, modalDialog } from './modalDialog';
 
 /** A page with a button behind, and a dialog built from `html` holding a dialog element. */
 function page(html = '<button id="first">First</button><button id="last">Last</button>') {
@@ -173,5 +173,24 @@ describe('modal dialog', () => {
     dialog.inert = true;
     get('behind').focus();
     expect(active()).toBe('behind');
+  });
+});
+
+describe('backdrop keys', () => {
+  it.each([
+    { name: 'Enter on the backdrop', keyName: 'Enter', fromInside: false, closes: true },
+    { name: 'Space on the backdrop', keyName: ' ', fromInside: false, closes: true },
+    { name: 'another key on the backdrop', keyName: 'a', fromInside: false, closes: false },
+    { name: 'Enter bubbling from inside', keyName: 'Enter', fromInside: true, closes: false },
+  ])('$name', ({ keyName, fromInside, closes }) => {
+    document.body.innerHTML = '<button id="backdrop"><span id="inside"></span></button>';
+    const backdrop = document.getElementById('backdrop') as HTMLElement;
+    const close = vi.fn();
+    backdrop.addEventListener('keydown', closeOnBackdropKey(close));
+    const event = key(fromInside ? (document.getElementById('inside') as HTMLElement) : backdrop, {
+      key: keyName,
+    });
+    expect(close).toHaveBeenCalledTimes(closes ? 1 : 0);
+    expect(event.defaultPrevented).toBe(closes);
   });
 });

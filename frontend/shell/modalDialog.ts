@@ -309,3 +309,16 @@ export function modalDialog(
     },
   };
 }
+
+/**
+ * Keydown handler for a dialog's backdrop button: Enter or Space on the backdrop itself closes
+ * the dialog (Escape is the dialog's own); keys bubbling up from inside are left alone.
+ */
+export function closeOnBackdropKey(close: () => void): (event: KeyboardEvent) => void {
+  return (event) => {
+    if (event.target !== event.currentTarget) return;
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    close();
+  };
+}
