@@ -10,8 +10,6 @@ import { card, centre, pointerDrag, toast } from './pageActions.mjs';
 import { builtPageDir, servePage } from './servedPage.mjs';
 
 const screenshotDir = process.env.QUORVEL_SCREENSHOTS ?? null;
-// The page built with the developer switch on, beside the release page, when the build has one.
-const developerPageDir = process.env.QUORVEL_DEVELOPER_FRONTEND_OUT ?? null;
 
 // Wednesday 4 March 2026, 10:45 in the page's time zone (Europe/Berlin).
 const NOW = new Date('2026-03-04T10:45:00+01:00');
@@ -20,7 +18,6 @@ const SNOOZE_KEY = 'quorvel.offline_notice_snooze_until';
 const STATUS_KEY = 'quorvel.onboarding_v2_status';
 
 const server = servePage(builtPageDir());
-const developerServer = developerPageDir ? servePage(developerPageDir, 'developer page') : null;
 let browser;
 
 before(async () => {
@@ -192,6 +189,8 @@ describe('palette and shortcuts', () => {
       'Task Call dentist',
       'Task Call plumber',
     ]);
+    // The pill reads as written, not in capitals.
+    assert.equal(await page.locator('.command-palette__pill').first().innerText(), 'Task');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     assert.equal(
@@ -652,6 +651,23 @@ describe('first start', () => {
   });
 });
 
+describe('views', () => {
+  it('the view is blurred while the scribble page sheet is open', async () => {
+    const { page, errors } = await openBoard();
+    await page.locator('[data-nav-tab="scribble"]').click();
+    const view = page.locator('.board__view');
+    await page.locator('.scribble__title-button').click();
+    await page.getByRole('dialog', { name: 'Scribble pages' }).waitFor();
+    await page.locator('.board__view.board__view--blurred').waitFor();
+    assert.equal(await view.count(), 1);
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog', { name: 'Scribble pages' }).waitFor({ state: 'detached' });
+    await page.locator('.board__view--blurred').waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
 describe('window events', () => {
   it('toast, tab requests, settings and the drag state reach the board', async () => {
     const { page, errors } = await openBoard();
@@ -1028,52 +1044,32 @@ describe('demo events', () => {
     );
   const mine = [task('mine', 'My own task')];
 
-  it('the release page ignores them', async () => {
-    const { page, errors } = await openBoard({ tasks: mine });
+  it('the release page runs a walkthrough with its cursor, then gives the tasks back', async () => {
+    // The walkthrough paces itself by animation frames: the page keeps the real clock.
+    const { page, errors } = await openBoard({ tasks: mine, clock: false });
+    // Mounted from the start, unseen until a walkthrough shows it.
+    await page.locator('.marketing-cursor').waitFor({ state: 'attached' });
+    assert.equal(await page.locator('.marketing-cursor').isVisible(), false);
     await card(page, 'My own task').waitFor();
+    await runScript(page, 'no-such-walkthrough');
     await runScript(page, 'add-task');
-    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo')));
-    await page.waitForTimeout(1500);
-    assert.equal(await page.locator('.marketing-cursor').count(), 0);
+    await page.locator('.marketing-cursor.marketing-cursor--visible').waitFor();
+    await card(page, 'Write weekly status email').waitFor();
+    // "Monday" is read as the due day; the rest is the title.
+    await page
+      .locator('.task-card', {
+        has: page.getByRole('heading', { name: /^Prepare presentation/ }),
+      })
+      .waitFor({ timeout: 15_000 });
+    await snap(page, 'board-demo-add-task');
+    await card(page, 'My own task').waitFor({ timeout: 15_000 });
     assert.equal(await card(page, 'Write weekly status email').count(), 0);
-    assert.deepEqual(await page.evaluate(() => window.__toasts), []);
+    await page
+      .locator('.marketing-cursor.marketing-cursor--visible')
+      .waitFor({ state: 'detached' });
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo')));
+    await toast(page, 'Recording is available in the desktop app.');
     assert.deepEqual(errors, []);
     await page.close();
   });
-
-  it(
-    'the developer page runs a walkthrough with its cursor, then gives the tasks back',
-    {
-      skip: developerPageDir ? false : 'no developer page built',
-    },
-    async () => {
-      // The walkthrough paces itself by animation frames: the page keeps the real clock.
-      const { page, errors } = await openBoard({
-        tasks: mine,
-        site: developerServer,
-        clock: false,
-      });
-      await card(page, 'My own task').waitFor();
-      await runScript(page, 'no-such-walkthrough');
-      await runScript(page, 'add-task');
-      await page.locator('.marketing-cursor.marketing-cursor--visible').waitFor();
-      await card(page, 'Write weekly status email').waitFor();
-      // "Monday" is read as the due day; the rest is the title.
-      await page
-        .locator('.task-card', {
-          has: page.getByRole('heading', { name: /^Prepare presentation/ }),
-        })
-        .waitFor({ timeout: 15_000 });
-      await snap(page, 'board-demo-add-task');
-      await card(page, 'My own task').waitFor({ timeout: 15_000 });
-      assert.equal(await card(page, 'Write weekly status email').count(), 0);
-      await page
-        .locator('.marketing-cursor.marketing-cursor--visible')
-        .waitFor({ state: 'detached' });
-      await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo')));
-      await toast(page, 'Recording is available in the desktop app.');
-      assert.deepEqual(errors, []);
-      await page.close();
-    },
-  );
 });

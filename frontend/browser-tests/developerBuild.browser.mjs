@@ -111,7 +111,7 @@ const savedScribble = (page) =>
   page.evaluate(
     () => JSON.parse(localStorage.getItem('quorvel:scribble.json') ?? '{}').content ?? '',
   );
-// The board attaches the demo events once their module has loaded; its cursor comes with them.
+// The board answers the demo events from its mount on, when its cursor is there.
 const demosReady = (page) => page.locator('.marketing-cursor').waitFor({ state: 'attached' });
 const runScript = async (page, script) =>
   page.evaluate(
@@ -388,31 +388,22 @@ describe('the release page', { skip: releaseDir ? false : 'no release page in th
     assert.equal(await page.getByText('Developer tools').count(), 0);
   });
 
-  it('ignores the demo events', async () => {
+  it('answers the demo events as the developer page does', async () => {
     const { page } = await openApp('release', USER_DATA);
     await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__.currentTasks().length === 1);
-    await runScript(page, 'add-task');
-    await page.evaluate(() => {
-      window.dispatchEvent(new CustomEvent('quorvel:start-hero-demo'));
-      window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo'));
-    });
-    // Long enough for a walkthrough to have seeded its demo tasks.
-    await new Promise((resolve) => setTimeout(resolve, 2500));
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent('quorvel:record-hero-demo')));
+    await page.waitForFunction(() =>
+      window.__shownToasts.includes('Recording is available in the desktop app.'),
+    );
     assert.deepEqual(await taskTitles(page), ['Water the plants']);
-    assert.equal(await page.locator('.marketing-cursor').count(), 0);
-    assert.deepEqual(await page.evaluate(() => window.__shownToasts), []);
   });
 
   it('holds none of the developer code in its assets', async () => {
     const text = await builtText(releaseDir);
     assert.ok(text.includes('Replay core loop tour'), 'the release page was not read');
-    const phrases = [
-      'Visible in dev/test builds only.',
-      'Record hero demo',
-      'Prepare presentation for Monday',
-      'Demo already running.',
-      'M6 3L6 22L10.5 17.5',
-    ];
+    // The walkthroughs themselves answer their events in every build; only the block's own
+    // texts are the developer page's.
+    const phrases = ['Visible in dev/test builds only.', 'Record hero demo'];
     for (const phrase of phrases) assert.equal(text.includes(phrase), false, phrase);
     const developer = await builtText(developerDir);
     for (const phrase of phrases) assert.ok(developer.includes(phrase), phrase);

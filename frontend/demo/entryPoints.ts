@@ -1,5 +1,5 @@
-// The three demo events the board answers in developer builds, and the cursor it mounts. A
-// release build never imports this module, so it ignores the events.
+// What the three demo events do. The board loads this module at the first of them (see
+// demoEvents.ts), so a start that runs no walkthrough never loads it.
 import { tick } from 'svelte';
 import { invokeCommand, isShellRuntime, tryInvokeCommand } from '$shell/shellBridge';
 import { showToast } from '$shell/toast';
@@ -11,23 +11,15 @@ import {
   runHeroDemo,
 } from './walkthroughs';
 
-export { default as MarketingCursor } from './MarketingCursor.svelte';
+import {
+  RECORD_HERO_DEMO_EVENT,
+  RUN_SCRIPT_EVENT,
+  START_HERO_DEMO_EVENT,
+  type DemoBoard,
+  type DemoEventHandlers,
+} from './demoEvents';
 
-export const RUN_SCRIPT_EVENT = 'quorvel:run-script';
-export const START_HERO_DEMO_EVENT = 'quorvel:start-hero-demo';
-export const RECORD_HERO_DEMO_EVENT = 'quorvel:record-hero-demo';
-
-/** What the board does for the demos. */
-export interface DemoBoard {
-  /** Closes the board's panels, overlays and dialogs and dismisses the offline notice. */
-  closeAll(): void;
-  openSettings(): void;
-  /** Closes the welcome dialog and puts the tour at rest, writing no status. */
-  pauseTour(): void;
-  selectTab(tab: string): void;
-}
-
-export function attachDemoEntryPoints(board: DemoBoard): () => void {
+export function demoEventHandlers(board: DemoBoard): DemoEventHandlers {
   let recording = false;
 
   const hero = () =>
@@ -80,12 +72,9 @@ export function attachDemoEntryPoints(board: DemoBoard): () => void {
     }
   };
 
-  window.addEventListener(RUN_SCRIPT_EVENT, onRunScript);
-  window.addEventListener(START_HERO_DEMO_EVENT, onStartHero);
-  window.addEventListener(RECORD_HERO_DEMO_EVENT, onRecordHero);
-  return () => {
-    window.removeEventListener(RUN_SCRIPT_EVENT, onRunScript);
-    window.removeEventListener(START_HERO_DEMO_EVENT, onStartHero);
-    window.removeEventListener(RECORD_HERO_DEMO_EVENT, onRecordHero);
+  return {
+    [RUN_SCRIPT_EVENT]: onRunScript,
+    [START_HERO_DEMO_EVENT]: onStartHero,
+    [RECORD_HERO_DEMO_EVENT]: (_event: Event) => void onRecordHero(),
   };
 }
