@@ -50,10 +50,10 @@ describe('ink table', () => {
   });
 
   it('has 25 aliases and every identifier is its own alias', () => {
-    expect(INK_ALIASES).toHaveLength(25);
-    const aliases = new Map(INK_ALIASES);
-    for (const id of PALETTE_ORDER) expect(aliases.get(id)).toBe(id);
-    for (const [, ink] of INK_ALIASES) expect(INKS_BY_ID[ink]).toBeDefined();
+    expect(Object.keys(INK_ALIASES)).toHaveLength(25);
+    expect(INK_ALIASES.red).toBe('ember');
+    for (const id of PALETTE_ORDER) expect(INK_ALIASES[id]).toBe(id);
+    for (const ink of Object.values(INK_ALIASES)) expect(INKS_BY_ID[ink]).toBeDefined();
   });
 });
 
@@ -131,7 +131,7 @@ describe('suggestInks', () => {
     ['s', undefined, ['sunrise', 'sky', 'sage', 'shadow']],
     ['', 5, ['ember', 'lagoon', 'violet', 'forest', 'sunrise']],
     ['#', 4, ['ember', 'lagoon', 'violet', 'forest']],
-    ['', undefined, PALETTE_ORDER.slice(0, 8)],
+    ['', undefined, PALETTE_ORDER],
     ['blu', 4, []],
     ['blu', 8, ['sky']],
     ['c', undefined, ['coral', 'copper']],

@@ -61,36 +61,36 @@ export const INKS_BY_ID: Readonly<Record<string, InkColor>> = Object.freeze(
   Object.fromEntries(INKS.map((entry) => [entry.id, entry])),
 );
 
-/** Names a user may type, in suggestion order (the first matching alias wins). */
-export const INK_ALIASES: readonly (readonly [alias: string, inkId: string])[] = Object.freeze([
-  ['red', 'ember'],
-  ['ember', 'ember'],
-  ['pink', 'coral'],
-  ['coral', 'coral'],
-  ['orange', 'copper'],
-  ['copper', 'copper'],
-  ['yellow', 'sunrise'],
-  ['gold', 'sunrise'],
-  ['sunrise', 'sunrise'],
-  ['green', 'forest'],
-  ['forest', 'forest'],
-  ['sage', 'sage'],
-  ['teal', 'lagoon'],
-  ['lagoon', 'lagoon'],
-  ['cyan', 'lagoon'],
-  ['blue', 'sky'],
-  ['sky', 'sky'],
-  ['indigo', 'midnight'],
-  ['midnight', 'midnight'],
-  ['purple', 'violet'],
-  ['violet', 'violet'],
-  ['orchid', 'orchid'],
-  ['grey', 'shadow'],
-  ['gray', 'shadow'],
-  ['shadow', 'shadow'],
-] as const);
+/** Names a user may type, each to its ink, in suggestion order (the first matching alias wins). */
+export const INK_ALIASES: Readonly<Record<string, string>> = Object.freeze({
+  red: 'ember',
+  ember: 'ember',
+  pink: 'coral',
+  coral: 'coral',
+  orange: 'copper',
+  copper: 'copper',
+  yellow: 'sunrise',
+  gold: 'sunrise',
+  sunrise: 'sunrise',
+  green: 'forest',
+  forest: 'forest',
+  sage: 'sage',
+  teal: 'lagoon',
+  lagoon: 'lagoon',
+  cyan: 'lagoon',
+  blue: 'sky',
+  sky: 'sky',
+  indigo: 'midnight',
+  midnight: 'midnight',
+  purple: 'violet',
+  violet: 'violet',
+  orchid: 'orchid',
+  grey: 'shadow',
+  gray: 'shadow',
+  shadow: 'shadow',
+});
 
-const ALIAS_TO_INK: ReadonlyMap<string, string> = new Map(INK_ALIASES);
+const ALIAS_TO_INK: ReadonlyMap<string, string> = new Map(Object.entries(INK_ALIASES));
 
 export const MIN_INK_PALETTE_COUNT = 4;
 export const MAX_INK_PALETTE_COUNT = 8;
@@ -148,14 +148,17 @@ export function resolveInkId(name: string, count?: InkCount): string | null {
   return byLabel ? byLabel.id : null;
 }
 
-/** At most eight inks for a "#" being typed: one from the aliases, then by label or id. */
+/**
+ * Inks for a "#" being typed: every ink in reach for a bare "#", else at most eight, one from the
+ * aliases, then by label or id.
+ */
 export function suggestInks(prefix: string, count?: InkCount): InkOption[] {
   const normalized = normalizeInkName(prefix);
   const inReach = getPaletteInks(count);
-  if (!normalized) return inReach.map(optionFor).slice(0, MAX_SUGGESTIONS);
+  if (!normalized) return inReach.map(optionFor);
 
   const suggestions: InkOption[] = [];
-  for (const [alias, inkId] of INK_ALIASES) {
+  for (const [alias, inkId] of Object.entries(INK_ALIASES)) {
     if (!alias.startsWith(normalized)) continue;
     const entry = inReach.find((candidate) => candidate.id === inkId);
     if (!entry) continue;
