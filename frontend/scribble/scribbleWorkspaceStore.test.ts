@@ -342,6 +342,19 @@ describe('operations', () => {
     expect(inbox.updatedAt).toBe(T0);
   });
 
+  it('deletePage of the inbox keeps its first line, not an empty one below it', async () => {
+    const workspace = workspaceWith('a\n', '2026-01-01T00:00:00.000Z');
+    const [first] = workspace.pages[0].document.lines;
+    workspace.pages[0].document.lines[0] = { ...first, ink: 'ember' };
+    const { store } = await loadedStore(
+      fakeService({ content: serializeScribbleWorkspace(workspace), updatedAt: T0 }),
+    );
+    store.deletePage(INBOX_PAGE_ID);
+    expect(store.current().pages[0].document.lines).toEqual([
+      { id: first.id, text: '', ink: 'ember' },
+    ]);
+  });
+
   it('deletePage of the active other page makes the inbox active; an unknown id changes nothing', async () => {
     const { store, service } = await loadedStore();
     const { id } = store.createPage({ title: 'Work' });

@@ -169,6 +169,14 @@ describe('applyTextToDocument keeps identity and ink with the text', () => {
     expect(new Set(next.lines.map((l) => l.id)).size).toBe(next.lines.length);
   });
 
+  it.each([
+    ['an empty line after the first', doc(['1', 'A', 'ember'], ['2', '', null])],
+    ['an empty line in the middle', doc(['1', 'A', 'ember'], ['2', '', 'sky'], ['3', 'B', null])],
+    ['the first line empty too', doc(['1', '', 'ember'], ['2', '', null])],
+  ])('clearing a page with %s keeps the first line', (_name, page) => {
+    expect(applyTextToDocument(page, '').lines).toEqual([{ id: '1', text: '', ink: 'ember' }]);
+  });
+
   it('leaves its argument alone', () => {
     const before = JSON.stringify(base);
     applyTextToDocument(base, 'Z\nA');

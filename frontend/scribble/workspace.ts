@@ -143,11 +143,15 @@ export function parseDocumentContent(text: string): ScribbleDocument {
 /**
  * Writes new page text into a document. Lines keep their identifier and ink with their text:
  * unchanged lines are matched by content, and only the lines of a changed stretch inherit
- * identity by position within that stretch.
+ * identity by position within that stretch. Clearing the text keeps the first line.
  */
 export function applyTextToDocument(document: ScribbleDocument, text: string): ScribbleDocument {
   const pieces = splitText(text);
   const old = document.lines;
+  // A cleared page keeps its first line, whatever empty line the content match would find.
+  if (text === '' && old.length > 0) {
+    return { version: DOCUMENT_VERSION, lines: [{ ...old[0], text: '' }] };
+  }
   const next: ScribbleLine[] = new Array(pieces.length);
   const reuse = (newIndex: number, oldIndex: number) => {
     next[newIndex] = { ...old[oldIndex], text: pieces[newIndex] };
