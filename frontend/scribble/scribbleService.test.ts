@@ -67,6 +67,11 @@ function fakeRemote(row: ScribbleContentRecord | null = null) {
       calls.push('enqueue');
       queue.splice(0, queue.length, { content, updatedAt, queuedAt: T0 });
     }),
+    replaceQueuedScribble: vi.fn(async (content: string, updatedAt: string) => {
+      if (queue.length === 0) return false;
+      queue.splice(0, queue.length, { content, updatedAt, queuedAt: T0 });
+      return true;
+    }),
     flushScribbleMutations: vi.fn(async () => {
       calls.push('flush');
     }),
@@ -215,7 +220,9 @@ describe('with the remote adapter', () => {
     expect(text('a')).toBe('offline edit');
     expect(text('b')).toBe('remote edit');
     expect(file.values.get('content')).toBe(record.content);
-    expect(remote.row?.content).toBe(record.content);
+    // In place of the waiting entry, for the flush that follows to send.
+    expect(remote.queue.map((entry) => entry.content)).toEqual([record.content]);
+    expect(remote.calls.slice(-1)).toEqual(['flush']);
   });
 
   it('saves locally, flushes, upserts; a failure queues the latest content', async () => {
@@ -238,6 +245,32 @@ describe('with the remote adapter', () => {
       'Failed to sync scribble; queuing mutation for retry:',
       expect.any(Error),
     );
+  });
+
+  it('fails the save when the content cannot be queued either, after saying so', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const file = memoryFile();
+    const remote = fakeRemote();
+    remote.upsertRemoteScribble = vi.fn(async () => {
+      throw new Error('offline');
+    });
+    const full = new Error('disk full');
+    remote.enqueueScribbleMutation = vi.fn(async () => {
+      throw full;
+    });
+    const service = createScribbleService({ openStore: async () => file.store, remote });
+    await expect(service.saveScribble('x', T0)).rejects.toBe(full);
+    expect(warn).toHaveBeenCalledWith('[scribbleService] Failed to queue scribble mutation:', full);
+    expect(file.values.get('content')).toBe('x');
+  });
+
+  it('a waiting entry gives way to the saved content, which is sent by the flush alone', async () => {
+    const remote = fakeRemote();
+    remote.queue.push({ content: 'older', updatedAt: '2026-03-04T13:00:00.000Z', queuedAt: T0 });
+    const service = createScribbleService({ openStore: async () => memoryFile().store, remote });
+    await service.saveScribble('latest', T0);
+    expect(remote.queue).toEqual([{ content: 'latest', updatedAt: T0, queuedAt: T0 }]);
+    expect(remote.calls).toEqual(['flush']);
   });
 
   it('queues silently without a sign-in', async () => {

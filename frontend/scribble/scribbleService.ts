@@ -79,22 +79,30 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
     }
   }
 
+  /** Sends the content or, failing that, queues it; fails only when queuing fails. */
   async function pushOrQueue(
     remote: ScribbleRemote,
     content: string,
     updatedAt: string,
   ): Promise<void> {
+    let queued = false;
     try {
+      // An older entry still waiting gives way to this content first: sending it and then this
+      // one would leave the remote row, and its echo, with the older text.
+      queued = await remote.replaceQueuedScribble(content, updatedAt);
       await remote.flushScribbleMutations();
-      await remote.upsertRemoteScribble(content, updatedAt);
+      if (!queued) await remote.upsertRemoteScribble(content, updatedAt);
     } catch (error) {
       if (!remote.isMissingSession(error)) {
         console.warn('Failed to sync scribble; queuing mutation for retry:', error);
       }
+      // Already queued, merged with newer remote content where there was some.
+      if (queued) return;
       try {
         await remote.enqueueScribbleMutation(content, updatedAt);
       } catch (queueError) {
         console.warn('[scribbleService] Failed to queue scribble mutation:', queueError);
+        throw queueError;
       }
     }
   }
@@ -122,7 +130,8 @@ export function createScribbleService(deps: ScribbleServiceDeps = {}): ScribbleS
             ),
           );
           await writeLocalScribble(merged, at);
-          await pushOrQueue(remote, merged, at);
+          // The merged content is already in "scribble.json"; a failure to queue it was logged.
+          await pushOrQueue(remote, merged, at).catch(() => {});
           return { content: merged, updatedAt: at };
         }
         await writeLocalScribble(row.content, row.updatedAt);

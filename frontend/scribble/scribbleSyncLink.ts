@@ -23,6 +23,8 @@ export interface ScribbleRemote {
     callback: (update: ScribbleContentRecord | null) => void,
   ): Promise<() => unknown>;
   enqueueScribbleMutation(content: string, updatedAt: string): Promise<void>;
+  /** Newer content in place of a queued entry; false when none is queued. */
+  replaceQueuedScribble(content: string, updatedAt: string): Promise<boolean>;
   flushScribbleMutations(): Promise<void>;
   readScribbleMutationQueue(): Promise<ScribbleMutation[]>;
   /** True while this page keeps its changes to itself (the demos). */

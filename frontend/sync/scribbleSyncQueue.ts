@@ -55,18 +55,38 @@ function later(a: string, b: string): boolean {
 }
 
 /**
- * The content to send for a queued entry: when the service holds newer content (another device
- * wrote after this entry was saved), both are merged page by page instead of overwriting it.
+ * The content to send for content saved at `at` after an entry of `since` waited: when the
+ * service holds newer content than that entry (another device wrote meanwhile), both are merged
+ * page by page instead of overwriting it.
  */
-async function contentToSend(entry: ScribbleMutation): Promise<{ content: string; at: string }> {
+async function mergedWithNewerRemote(
+  content: string,
+  since: string,
+  at: string,
+): Promise<{ content: string; at: string }> {
   const remote = await fetchRemoteScribble();
-  if (!remote || !later(remote.updatedAt, entry.updatedAt)) {
-    return { content: entry.content, at: entry.updatedAt };
-  }
+  if (!remote || !later(remote.updatedAt, since)) return { content, at };
   const now = new Date().toISOString();
   const theirs = parseScribbleWorkspace(remote.content, now).workspace;
-  const mine = parseScribbleWorkspace(entry.content, now).workspace;
+  const mine = parseScribbleWorkspace(content, now).workspace;
   return { content: serializeScribbleWorkspace(mergeWorkspaces(theirs, mine, now)), at: now };
+}
+
+function contentToSend(entry: ScribbleMutation): Promise<{ content: string; at: string }> {
+  return mergedWithNewerRemote(entry.content, entry.updatedAt, entry.updatedAt);
+}
+
+/**
+ * Puts newer content in place of a queued entry, so that no flush sends content older than the
+ * user's; what another device wrote since that entry was saved is merged in, as the flush would
+ * have merged it. Answers false, changing nothing, when no entry is queued.
+ */
+export async function replaceQueuedScribble(content: string, updatedAt: string): Promise<boolean> {
+  const waiting = (await readScribbleMutationQueue()).find(isMutation);
+  if (!waiting) return false;
+  const latest = await mergedWithNewerRemote(content, waiting.updatedAt, updatedAt);
+  await enqueueScribbleMutation(latest.content, latest.at);
+  return true;
 }
 
 let running: Promise<void> | null = null;
@@ -111,6 +131,7 @@ export const scribbleSyncQueue = {
   readScribbleMutationQueue,
   writeScribbleMutationQueue,
   enqueueScribbleMutation,
+  replaceQueuedScribble,
   flushScribbleMutations,
   clearScribbleMutationQueue,
 };

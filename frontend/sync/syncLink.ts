@@ -35,6 +35,7 @@ import {
   enqueueScribbleMutation,
   flushScribbleMutations,
   readScribbleMutationQueue,
+  replaceQueuedScribble,
 } from './scribbleSyncQueue';
 import {
   fetchRemoteScribble,
@@ -81,6 +82,7 @@ const scribbleLink: ScribbleSyncLink = {
     upsertRemoteScribble,
     subscribeToRemoteScribble,
     enqueueScribbleMutation,
+    replaceQueuedScribble,
     flushScribbleMutations,
     readScribbleMutationQueue,
     isSuppressed: isRemoteSyncSuppressed,
