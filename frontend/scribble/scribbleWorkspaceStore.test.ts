@@ -192,6 +192,82 @@ describe('start-up load', () => {
     expect(service.saves).toHaveLength(1);
   });
 
+  describe('the older copy stays until the merged pages are in the file', () => {
+    const copy = JSON.stringify({
+      activePageId: 'demo',
+      pages: [{ id: 'demo', title: 'Demo', content: 'x', updatedAt: T0 }],
+    });
+    const cases: { name: string; spoil(service: FakeService): void }[] = [
+      {
+        name: 'the save fails',
+        spoil: (service) => {
+          service.saveScribble = vi.fn(async () => {
+            throw new Error('could not queue');
+          });
+        },
+      },
+      {
+        name: 'the file is out of reach, so the save went to memory',
+        spoil: (service) => {
+          service.isLocalStoreUnreadable = vi.fn(async () => true);
+        },
+      },
+      {
+        name: 'whether the file is in reach cannot be told',
+        spoil: (service) => {
+          service.isLocalStoreUnreadable = vi.fn(async () => {
+            throw new Error('no store');
+          });
+        },
+      },
+    ];
+
+    it.each(cases)('at start, when $name', async ({ spoil }) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const storage = memoryStorage({ [LEGACY_PAGES_KEY]: copy });
+      const service = fakeService();
+      spoil(service);
+      const store = createScribbleStore({ service, legacyStorage: () => storage, events: null });
+      await store.loaded;
+      await store.whenSaved();
+      expect(store.current().pages.map((page) => page.id)).toEqual(['inbox', 'demo']);
+      expect(storage.getItem(LEGACY_PAGES_KEY)).toBe(copy);
+      expect(storage.getItem(LEGACY_MIGRATED_KEY)).toBeNull();
+    });
+
+    it.each(cases)('on the refresh event, when $name', async ({ spoil }) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const storage = memoryStorage({ [LEGACY_PAGES_KEY]: copy, [LEGACY_MIGRATED_KEY]: 'true' });
+      const events = new EventTarget();
+      const { store, service } = await loadedStore(undefined, {
+        legacyStorage: () => storage,
+        events,
+      });
+      spoil(service);
+      events.dispatchEvent(new Event(SCRIBBLE_REFRESH_EVENT));
+      await store.whenSaved();
+      expect(store.current().pages.map((page) => page.id)).toEqual(['inbox', 'demo']);
+      expect(storage.getItem(LEGACY_PAGES_KEY)).toBe(copy);
+    });
+
+    it('a refresh event before the load ends merges the copy into the loaded content', async () => {
+      const storage = memoryStorage({ [LEGACY_PAGES_KEY]: copy, [LEGACY_MIGRATED_KEY]: 'true' });
+      const events = new EventTarget();
+      const service = fakeService({
+        content: serializeScribbleWorkspace(workspaceWith('mine')),
+        updatedAt: T0,
+      });
+      const store = createScribbleStore({ service, legacyStorage: () => storage, events });
+      events.dispatchEvent(new Event(SCRIBBLE_REFRESH_EVENT));
+      await store.loaded;
+      await store.whenSaved();
+      expect(store.current().pages.map((page) => page.id)).toEqual(['inbox', 'demo']);
+      expect(inboxText(store)).toBe('mine');
+      expect(storage.getItem(LEGACY_PAGES_KEY)).toBeNull();
+      expect(JSON.parse(service.saves.at(-1)!.content).pages[1].id).toBe('demo');
+    });
+  });
+
   describe('an older copy without an inbox page', () => {
     const EARLIER = '2026-03-01T08:00:00.000Z';
     const copy = JSON.stringify({

@@ -132,23 +132,29 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
   const earlyCaptures: { lines: ScribbleLine[]; position: 'start' | 'end' }[] = [];
 
   // Saves run one after another; the ones waiting behind a running save collapse into the last.
-  let saving: Promise<void> | null = null;
+  let saving: Promise<boolean> | null = null;
   let waiting: ScribbleContentRecord | null = null;
+  let migrating: Promise<void> | null = null;
 
-  async function drainSaves(): Promise<void> {
+  /** Answers whether the last of the saves succeeded: it holds everything before it. */
+  async function drainSaves(): Promise<boolean> {
+    let saved = false;
     while (waiting) {
       const job = waiting;
       waiting = null;
       try {
         await service.saveScribble(job.content, job.updatedAt);
+        saved = true;
       } catch (error) {
+        saved = false;
         console.error(`${TAG} Failed to save scribble content:`, error);
       }
     }
     saving = null;
+    return saved;
   }
 
-  function requestSave(content: string, updatedAt: string): Promise<void> {
+  function requestSave(content: string, updatedAt: string): Promise<boolean> {
     waiting = { content, updatedAt };
     saving ??= drainSaves();
     return saving;
@@ -330,11 +336,35 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
     }
   }
 
+  /** True when the save reached "scribble.json" rather than only the memory standing in for it. */
+  async function reachedFile(save: Promise<boolean> | null): Promise<boolean> {
+    if (!save || !(await save)) return false;
+    try {
+      return !(await service.isLocalStoreUnreadable());
+    } catch {
+      return false;
+    }
+  }
+
+  /** The copy goes only once the workspace it was merged into is in the file. */
+  function markMigratedOnceSaved(save: Promise<boolean> | null): Promise<void> {
+    const step = reachedFile(save).then((saved) => {
+      if (saved) markLegacyMigrated();
+    });
+    migrating = step;
+    return step;
+  }
+
   function onRefreshRequest(): void {
+    // Merged before the load ends, the copy would vanish under the loaded content.
+    if (!loaded) {
+      void loadedPromise.then(onRefreshRequest);
+      return;
+    }
     const copy = readLegacyWorkspace(true);
     if (!copy) return;
     publish(mergeWorkspaces(workspace, copy, now()), 'legacy');
-    markLegacyMigrated();
+    void markMigratedOnceSaved(saving);
   }
 
   // Remote content.
@@ -392,8 +422,9 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
       lastLocalSaveTime = record.updatedAt;
       if (parsed.migrated || copy || captured) {
         lastLocalSaveTime = instant();
-        await requestSave(serializeScribbleWorkspace(loadedWorkspace), lastLocalSaveTime);
-        if (copy) markLegacyMigrated();
+        const save = requestSave(serializeScribbleWorkspace(loadedWorkspace), lastLocalSaveTime);
+        if (copy) await markMigratedOnceSaved(save);
+        else await save;
       }
     } catch (error) {
       console.error('Failed to load scribble content:', error);
@@ -443,6 +474,7 @@ export function createScribbleStore(deps: ScribbleStoreDeps): ScribbleStore {
     loaded: loadedPromise,
     whenSaved: async () => {
       while (saving) await saving;
+      await migrating;
     },
     unsaved: { subscribe: unsaved.subscribe },
   };

@@ -119,8 +119,10 @@ describe('inside the shell', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = await adapter.openStore('settings.json');
     await expect(store.get('kept')).resolves.toBe('from file');
+    expect(store.unreadable).toBe(false);
     plugin.state.failing = true;
     await store.set('settings', { theme: 'fog' });
+    expect(store.unreadable).toBe(true);
     const callsAfterFailure = shell.calls.length;
     plugin.state.failing = false;
 

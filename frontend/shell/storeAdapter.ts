@@ -11,7 +11,10 @@ export interface KeyValueStore {
   set(key: string, value: unknown): Promise<void>;
   delete(key: string): Promise<boolean>;
   save(): Promise<void>;
-  /** True when the saved file could not be read: it is left as it was and this store lives in memory. */
+  /**
+   * True when the file is out of reach (it could not be read, or the plug-in failed since): it is
+   * left as it was and this store lives in memory.
+   */
   readonly unreadable?: boolean;
 }
 
@@ -163,6 +166,9 @@ function createShellStore(
     }
   }
   return {
+    get unreadable() {
+      return failed;
+    },
     get<T>(key: string) {
       return guard<T | undefined>(
         async () => {
