@@ -204,6 +204,16 @@ describe('the remote mirror', () => {
     expect(get(module.settings)).toMatchObject({ theme: 'midnight', compactMode: true });
   });
 
+  it('takes a change back to what it last sent from another device', async () => {
+    const module = await signedIn({ theme: 'fog' }, { theme: 'fog' });
+    await vi.waitFor(() => expect(remote.upserts.length).toBeGreaterThan(0));
+    const first = { ...get(module.settings) };
+    remote.listener!({ ...first, theme: 'midnight' });
+    expect(get(module.settings).theme).toBe('midnight');
+    remote.listener!(first);
+    expect(get(module.settings).theme).toBe('fog');
+  });
+
   it('ignores a remote payload that is no object', async () => {
     const module = await signedIn({ theme: 'fog' }, 'garbage');
     await new Promise((resolve) => setTimeout(resolve, 10));

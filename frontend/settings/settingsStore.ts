@@ -258,7 +258,6 @@ function pushReminderRepeatInterval(minutes: number): void {
 
 function pushSettingsToRemote(settings: AppSettings): void {
   if (!userId || applyingRemote) return;
-  lastSentText = settingsText(mergeSettingsWithDefaults(settings));
   upsertRemoteSettings(settings).catch((error: unknown) =>
     console.warn('Failed to persist user settings to Supabase:', error),
   );
@@ -276,7 +275,11 @@ function applySettingsEffects(settings: AppSettings): void {
   applyAccentColor(settings.accentColor, settings.theme);
   if (loaded) {
     void persistSettings(settings);
-    if (userId) pushSettingsToRemote(settings);
+    if (userId) {
+      // Also for a remote change: a later one back to our older upload is no echo.
+      lastSentText = settingsText(mergeSettingsWithDefaults(settings));
+      pushSettingsToRemote(settings);
+    }
   }
   if (settings.reminderSchedule !== lastPushedSchedule) {
     pushReminderSchedule(settings.reminderSchedule);
