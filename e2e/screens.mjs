@@ -348,14 +348,16 @@ async function overlays(driver, prefix) {
   await escape(driver);
   await gone(driver, '.history-overlay');
 
-  // The confirmation before all tasks are cleared, over the settings.
+  // The confirmation before all tasks are cleared, at the end of the settings' Data section.
   await clickCss(driver, '[aria-label="Open settings"]');
   const clear = await driver.wait(until.elementLocated(byText('button', 'Clear All Tasks')), 5000);
   await driver.executeScript('arguments[0].scrollIntoView({block: "center"})', clear);
   await clear.click();
-  await driver.wait(until.elementLocated(By.css('[role="alertdialog"]')), 5000);
+  const confirm = await driver.wait(until.elementLocated(By.css('[role="alertdialog"]')), 5000);
+  await driver.executeScript('arguments[0].scrollIntoView({block: "center"})', confirm);
+  await pause(300);
   await shot(driver, `${prefix}-settings-clear-confirm`);
-  await escape(driver);
+  await confirm.findElement(By.xpath('.//button[normalize-space(.)="Cancel"]')).click();
   await gone(driver, '[role="alertdialog"]');
   await escape(driver);
   await gone(driver, '.settings');

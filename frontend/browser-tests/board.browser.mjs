@@ -533,17 +533,19 @@ describe('modal dialogs hold the keyboard', () => {
     await sheet(page).waitFor({ state: 'detached' });
     assert.equal(await view.evaluate((el) => el === document.activeElement), true);
 
-    // "Clear All Tasks" asks in a dialog of its own: the focus starts on "Cancel".
+    // "Clear All Tasks" asks inside the settings: the focus moves to "Cancel", and "Cancel"
+    // gives it back.
     const clear = page.getByRole('button', { name: 'Clear All Tasks' });
     await clear.scrollIntoViewIfNeeded();
     await clear.click();
     const confirm = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
     await confirm.waitFor();
     await page.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Cancel');
-    await assertTabStaysInside(page, '.settings__dialog-backdrop', 3);
-    await page.keyboard.press('Escape');
+    await assertTabStaysInside(page, '.settings-layer', 3);
+    await confirm.getByRole('button', { name: 'Cancel' }).focus();
+    await page.keyboard.press('Enter');
     await confirm.waitFor({ state: 'detached' });
-    assert.equal(await page.locator('.settings').count(), 1, 'Escape closed the settings too');
+    assert.equal(await page.locator('.settings').count(), 1, 'Cancel closed the settings too');
     assert.equal(await clear.evaluate((el) => el === document.activeElement), true);
     assert.equal((await storedTasks(page)).length, 3);
 

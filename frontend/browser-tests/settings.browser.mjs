@@ -167,6 +167,71 @@ describe('the settings panel', () => {
     await page.waitForFunction(() => window.__shownToasts.some((text) => /cleared/.test(text)));
   });
 
+  it('asks at the end of the Data section, where pressing "Clear All Tasks" again confirms', async () => {
+    const { page, errors } = await openApp({ entries: browserTasks([TASK]) });
+    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__?.currentTasks().length === 1);
+    await openSettings(page);
+    const clear = page.getByRole('button', { name: 'Clear All Tasks' });
+    await clear.scrollIntoViewIfNeeded();
+    await clear.click();
+    const dialog = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
+    await dialog.waitFor();
+    assert.equal(
+      await dialog.evaluate((el) => {
+        const section = el.closest('.settings__section');
+        return section?.querySelector('.settings__section-title')?.textContent === 'Data'
+          ? section.lastElementChild === el
+          : false;
+      }),
+      true,
+      'the confirmation is not the last thing of the Data section',
+    );
+    assert.equal(
+      await dialog.textContent().then((text) => text.replace(/\s+/g, ' ').trim()),
+      'Clear all tasks? This will remove every task locally and from your cloud account. ' +
+        'This action cannot be undone. Cancel Yes, clear everything',
+    );
+    // The focus moves to "Cancel", and Tab goes on to the rest of the panel.
+    await page.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Cancel');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(
+      await page.evaluate(() => {
+        const active = document.activeElement;
+        return !!active?.closest('.settings') && !active.closest('[role="alertdialog"]');
+      }),
+      true,
+    );
+    assert.equal(await page.evaluate(() => window.__QUORVEL_TASK_STORE__.currentTasks().length), 1);
+
+    await clear.click();
+    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__.currentTasks().length === 0);
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => window.__shownToasts.some((text) => /cleared/.test(text)));
+    assert.deepEqual(errors, []);
+  });
+
+  it('keeps the pending confirmation when Escape closes the panel', async () => {
+    const { page } = await openApp({ entries: browserTasks([TASK]) });
+    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__?.currentTasks().length === 1);
+    await openSettings(page);
+    const clear = page.getByRole('button', { name: 'Clear All Tasks' });
+    await clear.scrollIntoViewIfNeeded();
+    await clear.click();
+    const dialog = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
+    await page.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Cancel');
+    await page.keyboard.press('Escape');
+    await page.locator('.settings').waitFor({ state: 'detached' });
+    await openSettings(page);
+    await dialog.waitFor();
+    // Cancel by keyboard: the focus goes back to the button that asked.
+    await dialog.getByRole('button', { name: 'Cancel' }).focus();
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await clear.evaluate((el) => el === document.activeElement), true);
+    assert.equal(await page.evaluate(() => window.__QUORVEL_TASK_STORE__.currentTasks().length), 1);
+  });
+
   it('asks before clearing when the task list failed to load', async () => {
     const { page } = await openApp({
       shell: { get_tasks: { error: 'database is locked' }, get_data_dir_command: '/tmp/q' },
