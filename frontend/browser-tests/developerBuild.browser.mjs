@@ -346,6 +346,32 @@ describe('the developer page in the desktop shell', () => {
     );
   });
 
+  const metricsShell = {
+    get_tasks: [],
+    get_metrics_summary_command: [{ kind: 'task_planned', total: 3, last_7d: 1 }],
+  };
+  const metricsRow = (page) => page.locator('[data-testid="metrics-row-task_planned"]');
+
+  it('shows the metrics switched on by the change event before the panel first opened', async () => {
+    const { page } = await openApp('developer', {}, { shell: metricsShell });
+    await page.evaluate(() =>
+      window.dispatchEvent(
+        new CustomEvent('quorvel:metrics-debug-change', { detail: { enabled: true } }),
+      ),
+    );
+    await openSettings(page);
+    await metricsRow(page).waitFor({ state: 'attached' });
+  });
+
+  it('shows the metrics the moment the global flag is set while the panel is open', async () => {
+    const { page } = await openApp('developer', {}, { shell: metricsShell });
+    await openSettings(page);
+    await page.locator('[data-testid="developer-tools"]').waitFor();
+    assert.equal(await page.locator('.metrics').count(), 0);
+    await page.evaluate(() => (window.__QUORVEL_DEBUG_METRICS__ = true));
+    await metricsRow(page).waitFor({ state: 'attached' });
+  });
+
   it('"Record hero demo" fails on this platform with its toast and stops the recorder', async () => {
     const { page } = await openApp(
       'developer',

@@ -1,41 +1,38 @@
-// The developer block's usage-metrics table and its debug switch.
+// The developer block's usage-metrics table; its switch is in metricsDebug.
 import type { MetricSummaryRow } from '$shell/metrics';
-
-export const METRICS_DEBUG_EVENT = 'quorvel:metrics-debug-change';
-
-type DebugWindow = typeof globalThis & { __QUORVEL_DEBUG_METRICS__?: unknown };
-
-function globalFlag(): boolean {
-  return Boolean((globalThis as DebugWindow).__QUORVEL_DEBUG_METRICS__);
-}
+import { MetricsDebugSwitch } from './metricsDebug.svelte';
 
 export interface MetricsTableDeps {
   fetchMetricSummary(): Promise<MetricSummaryRow[]>;
+  /** The switch the table follows; one of its own when not given. */
+  debugSwitch?: MetricsDebugSwitch;
 }
 
 export class MetricsTable {
-  enabled = $state(globalFlag());
   rows: MetricSummaryRow[] = $state([]);
   loading = $state(false);
   error: string | null = $state(null);
   loadedOnce = $state(false);
 
+  readonly debugSwitch: MetricsDebugSwitch;
   private readonly deps: MetricsTableDeps;
 
   constructor(deps: MetricsTableDeps) {
     this.deps = deps;
+    this.debugSwitch = deps.debugSwitch ?? new MetricsDebugSwitch();
+    this.debugSwitch.readGlobalFlag();
   }
 
-  /** The switch while off follows the global flag, which can only switch it on. */
+  get enabled(): boolean {
+    return this.debugSwitch.enabled;
+  }
+
   readGlobalFlag(): void {
-    if (!this.enabled && globalFlag()) this.enabled = true;
+    this.debugSwitch.readGlobalFlag();
   }
 
   onDebugChange(detail: unknown): void {
-    if (detail && typeof detail === 'object' && 'enabled' in detail) {
-      this.enabled = Boolean((detail as { enabled: unknown }).enabled);
-    }
-    this.readGlobalFlag();
+    this.debugSwitch.onDebugChange(detail);
   }
 
   /** Loads once, the first time the switch is on while the panel is open. */
