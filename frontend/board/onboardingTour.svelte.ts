@@ -94,6 +94,8 @@ export class OnboardingTour {
   async startOnboardingTour(): Promise<void> {
     if (!this.demoLoaded && !this.demoLoading) await this.loadDemoDay();
     this.welcomeOpen = false;
+    // The tour points at the board, which an open settings panel would cover.
+    this.deps.closePanels();
     this.setStage('task-demo');
     persistOnboardingStatus('in-progress');
     this.deps.selectTab('tasks');

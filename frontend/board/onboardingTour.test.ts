@@ -98,12 +98,19 @@ describe('welcome actions', () => {
     expect(deps.showToast).not.toHaveBeenCalled();
   });
 
-  it('the settings panel reopens the welcome', async () => {
-    const { tour } = setup();
+  it('the settings panel reopens the welcome, and starting the tour closes the panels', async () => {
+    const { tour, deps } = setup();
     tour.mount();
     await tour.startOnboardingTour();
+    deps.closePanels.mockClear();
     tour.openLoopTour();
     expect([tour.welcomeOpen, tour.stage, status()]).toEqual([true, 'idle', 'pending']);
+    tour.dismissWelcomeOverlay();
+    tour.openLoopTour();
+    expect(deps.closePanels).not.toHaveBeenCalled();
+    await tour.startOnboardingTour();
+    expect(deps.closePanels).toHaveBeenCalledTimes(1);
+    expect([tour.welcomeOpen, tour.stage]).toEqual([false, 'task-demo']);
   });
 });
 

@@ -836,16 +836,50 @@ describe('tour', () => {
     await page.close();
   });
 
-  it('"Open tour" in the settings brings the welcome back over the board, the panel closed', async () => {
+  it('"Open tour" brings the welcome over the open settings; Escape and "Skip for now" go back to them', async () => {
+    const { page, errors } = await openBoard();
+    await page.getByRole('button', { name: 'Open settings' }).click();
+    await waitForFocusInside(page, '.settings-layer');
+    const openTour = page.getByRole('button', { name: 'Open tour' });
+    await openTour.scrollIntoViewIfNeeded();
+    for (const answer of ['Escape', 'Skip for now']) {
+      await openTour.click();
+      await welcome(page).waitFor();
+      assert.equal(await stored(page, STATUS_KEY), 'pending');
+      assert.equal(await page.locator('.settings').count(), 1, 'the settings closed');
+      await waitForFocusInside(page, '.welcome-overlay');
+      await assertTabStaysInside(page, '.welcome-overlay', 4);
+      // The welcome lies over the panel: its middle is the welcome's.
+      const over = await page.evaluate(() => {
+        const { innerWidth: w, innerHeight: h } = window;
+        return document.elementFromPoint(w / 2, h / 2)?.closest('.welcome-overlay') !== null;
+      });
+      assert.ok(over, 'the welcome is under the settings');
+      if (answer === 'Escape') await page.keyboard.press('Escape');
+      else await page.getByRole('button', { name: answer }).click();
+      await welcome(page).waitFor({ state: 'detached' });
+      assert.equal(await stored(page, STATUS_KEY), 'skipped');
+      assert.equal(await page.locator('.settings').count(), 1, `${answer} closed the settings`);
+      assert.equal(
+        await openTour.evaluate((el) => el === document.activeElement),
+        true,
+        `after ${answer} the focus went to ${await focusedElement(page)}`,
+      );
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('the tour started from the settings closes them: nothing covers the composer', async () => {
     const { page, errors } = await openBoard();
     await page.getByRole('button', { name: 'Open settings' }).click();
     await page.getByRole('button', { name: 'Open tour' }).click();
     await welcome(page).waitFor();
-    await page.locator('.settings').waitFor({ state: 'detached' });
-    assert.equal(await stored(page, STATUS_KEY), 'pending');
     await page.getByRole('button', { name: 'Start with demo day' }).click();
+    await page.locator('.settings').waitFor({ state: 'detached' });
     // The first coach mark points at the composer, which nothing covers now.
     await coach(page, 'Capture your first task').waitFor();
+    await page.waitForFunction(() => document.activeElement?.matches('.add-task-input__field'));
     const target = await centre(composer(page));
     const hit = await page.evaluate(
       ({ x, y }) => document.elementFromPoint(x, y)?.closest('.add-task-input') !== null,
