@@ -58,7 +58,8 @@ export interface ApplyInkDetail {
 export interface InkAppliedDetail {
   taskId: string;
   inkId: string;
-  source: string;
+  /** The apply event's own source; none when a scripted apply named none. */
+  source: string | undefined;
 }
 
 export interface ScribbleDragPayload {

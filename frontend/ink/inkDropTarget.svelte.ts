@@ -17,8 +17,11 @@ import {
 import { resolveInkFromTransfer } from './inkTransfer';
 
 export interface InkDropTargetOwner {
-  /** Applies a dropped ink; `source` names how it came ("drop", "pointer", "pointer-global", ...). */
-  apply: (inkId: string, source: string) => void;
+  /**
+   * Applies a dropped ink; `source` names how it came ("drop", "pointer", "pointer-global", ...),
+   * or is undefined for an apply event that named none (a scripted walkthrough).
+   */
+  apply: (inkId: string, source: string | undefined) => void;
   /** Whether the target itself is the source of the running drag (its release is its own). */
   ownsDrag: () => boolean;
 }
@@ -59,7 +62,7 @@ export class InkDropTarget {
     event.stopPropagation();
     const detail = (event as CustomEvent<ApplyInkDetail>).detail;
     if (!detail?.inkId) return;
-    this.#owner.apply(detail.inkId, detail.source ?? 'pointer-global');
+    this.#owner.apply(detail.inkId, detail.source);
     clearDropped();
   };
 

@@ -5,12 +5,14 @@ import type { ClientTask } from './types';
 const store = vi.hoisted(() => ({
   setTaskInk: vi.fn(),
   toggleComplete: vi.fn(),
+  updateTaskTitle: vi.fn(),
+  logMetricEvent: vi.fn(async () => {}),
   toasts: [] as string[],
 }));
 
 vi.mock('./taskStore', () => ({
   toggleComplete: store.toggleComplete,
-  updateTaskTitle: vi.fn(),
+  updateTaskTitle: store.updateTaskTitle,
   deleteTask: vi.fn(),
   setTaskDueDate: vi.fn(),
   duplicateTask: vi.fn(),
@@ -18,6 +20,10 @@ vi.mock('./taskStore', () => ({
   setTaskInk: store.setTaskInk,
 }));
 vi.mock('$shell/toast', () => ({ showToast: (message: string) => store.toasts.push(message) }));
+vi.mock('$shell/metrics', async (original) => ({
+  ...(await original<typeof import('$shell/metrics')>()),
+  logMetricEvent: store.logMetricEvent,
+}));
 
 import TaskItem from './TaskItem.svelte';
 
@@ -39,6 +45,8 @@ function task(fields: Partial<ClientTask> = {}): ClientTask {
 beforeEach(() => {
   store.setTaskInk.mockReset();
   store.toggleComplete.mockReset();
+  store.updateTaskTitle.mockReset();
+  store.logMetricEvent.mockClear();
   store.toasts.length = 0;
 });
 afterEach(() => {
@@ -138,6 +146,27 @@ describe('TaskItem', () => {
     expect(store.toasts).toEqual(['Added Lagoon ink']);
   });
 
+  test('a scripted apply without a source reports none', async () => {
+    store.setTaskInk.mockResolvedValue(task({ ink: 'ember' }));
+    const heard: unknown[] = [];
+    const listener = (event: Event) => heard.push((event as CustomEvent).detail);
+    window.addEventListener('quorvel:ink-applied', listener);
+    const { container } = render(TaskItem, { task: task() });
+    container
+      .querySelector('.task-card')!
+      .dispatchEvent(
+        new CustomEvent('quorvel-apply-ink', { detail: { inkId: 'ember' }, bubbles: true }),
+      );
+    await settle();
+    window.removeEventListener('quorvel:ink-applied', listener);
+    expect(heard).toEqual([{ taskId: 't1', inkId: 'ember', source: undefined }]);
+    expect(store.logMetricEvent).toHaveBeenCalledWith('ink_applied_to_task', {
+      taskId: 't1',
+      ink: 'ember',
+      source: undefined,
+    });
+  });
+
   test("a promotion highlights only the promoted task's card, for 900 ms", async () => {
     vi.useFakeTimers();
     const first = render(TaskItem, { task: task({ id: 't1' }) });
@@ -157,5 +186,59 @@ describe('TaskItem', () => {
     expect(
       first.container.querySelector('.task-card')!.classList.contains('task-card--promoted'),
     ).toBe(true);
+  });
+
+  describe('reads the clock again with every new task', () => {
+    // Thursday 5 March 2026 10:00 local; the task is due at 10:30 the same day.
+    const start = new Date(2026, 2, 5, 10, 0);
+    const due = new Date(2026, 2, 5, 10, 30).toISOString();
+    const created = new Date(2026, 2, 5, 8, 0).toISOString();
+    const card = (container: HTMLElement) => container.querySelector('.task-card') as HTMLElement;
+    const meta = (container: HTMLElement) =>
+      container.querySelector('.task-card__meta-text')?.textContent ?? '';
+    const track = (container: HTMLElement) =>
+      container.querySelector('.task-card__timeline-track') as HTMLElement;
+
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['Date'] });
+      vi.setSystemTime(start);
+    });
+
+    test('a task handed in by the list', async () => {
+      const view = render(TaskItem, { task: task({ dueDate: due, createdAt: created }) });
+      expect(meta(view.container)).toMatch(/^Today/);
+      expect(card(view.container).classList.contains('task-card--due-warning')).toBe(false);
+      expect(track(view.container).getAttribute('aria-valuenow')).toBe('80');
+
+      vi.setSystemTime(new Date(2026, 2, 5, 10, 20));
+      await view.rerender({ task: task({ dueDate: due, createdAt: created, title: 'Renamed' }) });
+      expect(card(view.container).classList.contains('task-card--due-warning')).toBe(true);
+      expect(track(view.container).dataset.state).toBe('warning');
+      expect(track(view.container).getAttribute('aria-valuenow')).toBe('93');
+
+      // A realtime update with the same fields is a new task value all the same.
+      vi.setSystemTime(new Date(2026, 2, 5, 12, 0));
+      await view.rerender({ task: task({ dueDate: due, createdAt: created, title: 'Renamed' }) });
+      expect(meta(view.container)).toBe('1 hr late');
+      expect(card(view.container).dataset.overdue).toBe('true');
+      expect(track(view.container).dataset.state).toBe('overdue');
+    });
+
+    test("the card's own title edit", async () => {
+      const view = render(TaskItem, { task: task({ dueDate: due, createdAt: created }) });
+      expect(meta(view.container)).toMatch(/^Today/);
+      vi.setSystemTime(new Date(2026, 2, 5, 11, 0));
+      store.updateTaskTitle.mockResolvedValue(
+        task({ dueDate: due, createdAt: created, title: 'Renamed' }),
+      );
+      await fireEvent.dblClick(view.container.querySelector('.task-card__title')!);
+      const editor = view.container.querySelector('.task-card__title-input') as HTMLInputElement;
+      await fireEvent.input(editor, { target: { value: 'Renamed' } });
+      await fireEvent.keyDown(editor, { key: 'Enter' });
+      await settle();
+      expect(store.updateTaskTitle).toHaveBeenCalledWith('t1', 'Renamed');
+      expect(meta(view.container)).toBe('30 mins late');
+      expect(card(view.container).dataset.overdue).toBe('true');
+    });
   });
 });
