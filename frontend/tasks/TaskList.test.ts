@@ -29,6 +29,7 @@ vi.mock('./taskStore', async () => {
 });
 
 import TaskList from './TaskList.svelte';
+import { reorderNoDateTasks } from './taskStore';
 
 function task(id: string, fields: Partial<ClientTask> = {}): ClientTask {
   return {
@@ -46,6 +47,7 @@ function task(id: string, fields: Partial<ClientTask> = {}): ClientTask {
 }
 
 beforeEach(() => {
+  vi.mocked(reorderNoDateTasks).mockClear();
   state.tasks.set([]);
   state.load.set({ status: 'ready' });
 });
@@ -87,5 +89,49 @@ describe('TaskList', () => {
     await fireEvent.keyDown(input, { key: 'n' });
     expect(onCreateTask).toHaveBeenCalledTimes(1);
     input.remove();
+  });
+
+  describe('reordering undated tasks', () => {
+    const transfer = () => ({
+      setData: vi.fn(),
+      setDragImage: vi.fn(),
+      effectAllowed: '',
+      dropEffect: '',
+    });
+    const item = (container: HTMLElement, id: string) =>
+      [...container.querySelectorAll<HTMLElement>('.task-list__item--draggable')].find(
+        (element) => element.querySelector('.task-card')?.getAttribute('data-task-id') === id,
+      )!;
+
+    test('the dragged item is the hovered one until another is entered', async () => {
+      state.tasks.set([task('a'), task('b'), task('c')]);
+      const { container } = render(TaskList, {});
+      await fireEvent.dragStart(item(container, 'b'), { dataTransfer: transfer() });
+      const classes = (id: string) => [
+        item(container, id).classList.contains('task-list__item--dragging'),
+        item(container, id).classList.contains('task-list__item--dragover'),
+      ];
+      expect(classes('b')).toEqual([true, true]);
+      expect(classes('a')).toEqual([false, false]);
+      await fireEvent.dragEnter(item(container, 'a'), { dataTransfer: transfer() });
+      expect(classes('b')).toEqual([true, false]);
+      expect(classes('a')).toEqual([false, true]);
+    });
+
+    test('under an ink filter only the visible undated tasks are sent', async () => {
+      state.tasks.set([
+        task('r1', { ink: 'ember' }),
+        task('h1', { ink: 'sky' }),
+        task('r2', { ink: 'ember' }),
+        task('h2'),
+        task('r3', { ink: 'ember' }),
+        task('dated', { ink: 'ember', dueDate: new Date(2099, 0, 1).toISOString() }),
+      ]);
+      const { container } = render(TaskList, { inkFilter: 'ember' });
+      await fireEvent.dragStart(item(container, 'r3'), { dataTransfer: transfer() });
+      await fireEvent.dragEnter(item(container, 'r1'), { dataTransfer: transfer() });
+      await fireEvent.drop(item(container, 'r1'), { dataTransfer: transfer() });
+      expect(reorderNoDateTasks).toHaveBeenCalledExactlyOnceWith(['r3', 'r1', 'r2']);
+    });
   });
 });

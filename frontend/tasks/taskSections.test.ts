@@ -4,7 +4,6 @@ import {
   filterTasksByInk,
   groupTasksIntoSections,
   handleReorderDrop,
-  mergeReorderIntoAll,
   sectionForTask,
   taskCountLabel,
 } from './taskSections';
@@ -132,7 +131,7 @@ describe('handleReorderDrop', () => {
     expect(handleReorderDrop('done', 'a', mixed)).toBeNull();
   });
 
-  test('under an ink filter hidden tasks keep their slots', () => {
+  test('under an ink filter only the visible tasks take part', () => {
     const all = [
       task('r1', { ink: 'ember' }),
       task('h1', { ink: 'sky' }),
@@ -144,6 +143,5 @@ describe('handleReorderDrop', () => {
     const visible = filterTasksByInk(all, 'ember');
     const order = handleReorderDrop('r3', 'r1', visible);
     expect(order).toEqual(['r3', 'r1', 'r2']);
-    expect(mergeReorderIntoAll(all, order!)).toEqual(['r3', 'h1', 'r1', 'h2', 'r2']);
   });
 });

@@ -124,22 +124,3 @@ export function handleReorderDrop(
   const next = [...rest.slice(0, insertAt), draggedId, ...rest.slice(insertAt)];
   return next.every((id, index) => id === candidates[index]) ? null : next;
 }
-
-/**
- * Spreads a new order of the visible undated tasks over every open undated task of the
- * store: tasks hidden by the ink filter keep their slots, visible ones fill theirs in the
- * new order. Numbering the whole list avoids equal sort keys between hidden and shown tasks.
- */
-export function mergeReorderIntoAll(
-  allTasks: readonly Pick<ClientTask, 'id' | 'isCompleted' | 'dueDate'>[],
-  visibleOrder: readonly string[],
-): string[] {
-  const visible = new Set(visibleOrder);
-  const queue = visibleOrder.slice();
-  const merged: string[] = [];
-  for (const task of allTasks) {
-    if (!isReorderable(task)) continue;
-    merged.push(visible.has(task.id) ? (queue.shift() ?? task.id) : task.id);
-  }
-  return merged;
-}
