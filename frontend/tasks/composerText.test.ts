@@ -22,7 +22,7 @@ describe('submit', () => {
     ['Call #blue', 'Call #blue', null, null, 'none'],
     // The repeat phrase is read before the date phrase leaves the title.
     ['Standup every weekday at 9am', 'Standup', null, localIso(5, 9), 'weekdays'],
-    ['Water plants every 3 days', 'Water plants', null, localIso(7, 9), 'custom:day:3'],
+    ['Water plants every 3 days', 'Water plants every', null, localIso(7, 9), 'custom:day:3'],
     ['  Pay rent monthly  ', 'Pay rent monthly', null, null, 'monthly'],
   ])('%s', (text, title, ink, dueDate, recurrence) => {
     expect(parseComposerText(text, { inkCount: 4, now })).toEqual({
@@ -54,6 +54,32 @@ describe('submit', () => {
     expect(parseComposerText('<img src=x onerror=alert(1)> & co', { now })?.title).toBe(
       '<img src=x onerror=alert(1)> & co',
     );
+  });
+});
+
+describe('repeat phrases beside date phrases', () => {
+  // The title is the date parser's cleaned text: only the date phrase leaves it, also when
+  // that phrase is part of a repeat phrase.
+  test.each([
+    ['Water plants every 3 days', 'Water plants every', localIso(7, 9), 'custom:day:3'],
+    ['every 2 weeks report', 'every report', localIso(18, 9), 'custom:week:2'],
+    ['Call every 2 weeks at 5pm', 'Call every', localIso(18, 17), 'custom:week:2'],
+    ['Backup every 2 days at 23:00', 'Backup every', localIso(6, 23), 'custom:day:2'],
+    ['Pay every 1 month', 'Pay every', new Date(2026, 3, 4, 9).toISOString(), 'custom:month:1'],
+    ['every 3 days', 'every', localIso(7, 9), 'custom:day:3'],
+    ['Stretch every day at 9am', 'Stretch every day at', localIso(5, 9), 'daily'],
+    ['Stretch daily 7am', 'Stretch daily', localIso(5, 7), 'daily'],
+    ['Standup every weekday at 9am', 'Standup', localIso(5, 9), 'weekdays'],
+    ['Standup weekdays 9am', 'Standup', localIso(5, 9), 'weekdays'],
+    ['Stretch every weekday', 'Stretch every weekday', null, 'weekdays'],
+    ['Review weekly tomorrow', 'Review weekly', localIso(5, 9), 'weekly'],
+    ['Review every week in 2 days', 'Review every week', localIso(6, 9), 'weekly'],
+    ['Rent monthly on Mar 9', 'Rent monthly on', localIso(9, 9), 'monthly'],
+    ['Taxes yearly next month', 'Taxes yearly', new Date(2026, 3, 1, 9).toISOString(), 'yearly'],
+    ['Report every other week fri', 'Report every other week', localIso(6, 9), 'custom:week:2'],
+    ['Sync biweekly at 10am', 'Sync biweekly at', localIso(5, 10), 'custom:week:2'],
+  ])('%s', (text, title, dueDate, recurrence) => {
+    expect(parseComposerText(text, { now })).toEqual({ title, ink: null, dueDate, recurrence });
   });
 });
 

@@ -103,7 +103,8 @@ export interface ComposerDraft {
 
 /**
  * What a submitted text becomes. The repeat phrase is read on the text before the date
- * phrase comes out; when the date phrase overlaps it, both leave the title together.
+ * phrase comes out, so "every 3 days" repeats although "3 days" is also its due date; the
+ * title is the text without the date phrase, repeat words and all.
  */
 export function parseComposerText(
   text: string,
@@ -122,32 +123,43 @@ export function parseComposerText(
   const count: InkCount = options.inkCount ?? null;
 
   const tag = extractInkTag(trimmed, count);
-  let title = tag.cleanedText ? tag.cleanedText : trimmed;
+  const title = tag.cleanedText ? tag.cleanedText : trimmed;
   const ink = options.chosenInk ?? tag.inkId ?? filterInk ?? null;
 
   const repeat = findRecurrencePhrase(title);
-  const spans = findNaturalDates(title, now);
-  const overlapsRepeat = (span: NaturalDateSpan) =>
-    !!repeat && span.start < repeat.end && span.end > repeat.start;
-  // "every monday": the weekday inside the repeat phrase is the due date.
-  const day = repeat?.namesDay ? spans.find(overlapsRepeat) : undefined;
-  const parsed = day ? null : parseNaturalDate(title, now);
-  const span =
-    day ??
-    (parsed
-      ? spans.find((found) => found.raw === parsed.raw && found.isoDate === parsed.isoDate)
-      : undefined);
-  const dueDate = span?.isoDate ?? parsed?.isoDate ?? null;
-  if (span && overlapsRepeat(span) && repeat) {
-    title = removeTextSpan(
-      title,
-      Math.min(span.start, repeat.start),
-      Math.max(span.end, repeat.end),
-    );
-  } else if (parsed) {
-    title = parsed.cleanedText;
+  const recurrence = repeat?.recurrence ?? 'none';
+  // "every monday": the weekday inside the repeat phrase is the due date, and the whole
+  // phrase leaves the title.
+  const day = repeat?.namesDay ? findWeekdayOf(repeat, title, now) : undefined;
+  if (repeat && day) {
+    return {
+      title: removeTextSpan(
+        title,
+        Math.min(day.start, repeat.start),
+        Math.max(day.end, repeat.end),
+      ),
+      ink,
+      dueDate: day.isoDate,
+      recurrence,
+    };
   }
-  return { title, ink, dueDate, recurrence: repeat?.recurrence ?? 'none' };
+  const parsed = parseNaturalDate(title, now);
+  return {
+    title: parsed ? parsed.cleanedText : title,
+    ink,
+    dueDate: parsed?.isoDate ?? null,
+    recurrence,
+  };
+}
+
+function findWeekdayOf(
+  repeat: RecurrenceMatch,
+  text: string,
+  now: Date,
+): NaturalDateSpan | undefined {
+  return findNaturalDates(text, now).find(
+    (span) => span.start < repeat.end && span.end > repeat.start,
+  );
 }
 
 export interface ComposerMark {
