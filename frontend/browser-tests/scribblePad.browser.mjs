@@ -508,6 +508,69 @@ describe('saving', () => {
   });
 });
 
+describe('the date-phrase metric', () => {
+  it('is sent once per page: for a page shown with a date, and at the paste that brings one', async () => {
+    const { page, field } = await openPad({
+      shell: BOARD_SHELL_ANSWERS,
+      pages: [
+        { id: 'inbox', title: 'Inbox', text: 'call mom tomorrow' },
+        { id: 'plain', title: 'Plain', text: 'nothing dated' },
+      ],
+      // No save falls due: what is sent comes from the text alone.
+      clock: true,
+    });
+    const reports = () =>
+      page.evaluate(() =>
+        window.__fakeShell.calls
+          .filter(
+            (c) =>
+              c.cmd === 'log_metric_event_command' && c.args.kind === 'smart_scribble_detected',
+          )
+          .map((c) => c.args.metadata),
+      );
+    const reported = (count) =>
+      page
+        .waitForFunction(
+          (count) =>
+            window.__fakeShell.calls.filter(
+              (c) =>
+                c.cmd === 'log_metric_event_command' && c.args.kind === 'smart_scribble_detected',
+            ).length >= count,
+          count,
+          { timeout: 5000 },
+        )
+        .catch(() => {});
+    await reported(1);
+    assert.deepEqual(await reports(), [{ pageId: 'inbox', matchCount: 1 }]);
+    await page.keyboard.type(' and friday');
+    await page.keyboard.press('Control+BracketRight');
+    await page.waitForFunction(
+      () =>
+        /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea')).value ===
+        'nothing dated',
+    );
+    await page.keyboard.press('Control+End');
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.evaluate(() => navigator.clipboard.writeText(', lunch tomorrow, gym on monday'));
+    await page.keyboard.press('Control+v');
+    assert.equal(await field.inputValue(), 'nothing dated, lunch tomorrow, gym on monday');
+    await reported(2);
+    assert.deepEqual(await reports(), [
+      { pageId: 'inbox', matchCount: 1 },
+      { pageId: 'plain', matchCount: 2 },
+    ]);
+    await page.keyboard.type(' and next week');
+    await page.keyboard.press('Control+BracketLeft');
+    await page.waitForFunction(
+      () =>
+        /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea')).value ===
+        'call mom tomorrow and friday',
+    );
+    assert.equal((await reports()).length, 2);
+    await page.close();
+  });
+});
+
 describe('input methods', () => {
   it('a composition commits once and Ctrl+Enter during it promotes nothing', async () => {
     const { page, field } = await openPad();
@@ -658,6 +721,38 @@ describe('table editing', () => {
       ).value.includes('| Z |'),
     );
     assert.equal(await field.inputValue(), TABLE.replace('| Paint | Ann | May |', '| Z |  |  |'));
+    await page.close();
+  });
+
+  it('a drag over cells takes the keys to the selection while the focus was elsewhere', async () => {
+    const { page, field } = await openPad({
+      pages: [{ id: 'inbox', title: 'Inbox', text: TABLE }],
+    });
+    // A press in the header's empty middle takes the focus from the text area.
+    const controls = await page.locator('.scribble__note-controls').boundingBox();
+    const actions = await page.locator('.scribble__header-actions').boundingBox();
+    await page.mouse.click((controls.x + controls.width + actions.x) / 2, controls.y + 4);
+    await page.waitForFunction(
+      () => !document.activeElement?.classList.contains('scribble__textarea'),
+    );
+    const from = await cellBox(page, 'body', 0, 0);
+    const to = await cellBox(page, 'body', 0, 2);
+    await page.mouse.move(from.x + 10, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(to.x + 10, to.y + to.height / 2, { steps: 5 });
+    await page.mouse.up();
+    assert.equal(await page.locator('.md-preview__cell--selected').count(), 3);
+    await page.keyboard.press('Backspace');
+    const expected = TABLE.replace('| Paint | Ann | May |', '|  |  |  |');
+    await page
+      .waitForFunction(
+        (text) =>
+          /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea'))
+            .value === text,
+        expected,
+        { timeout: 5000 },
+      )
+      .catch(async () => assert.equal(await field.inputValue(), expected));
     await page.close();
   });
 
@@ -849,6 +944,93 @@ describe('pages', () => {
       return entry.content && JSON.parse(entry.content).pages.length === 2;
     });
     assert.notEqual(await field.inputValue(), '');
+    await page.close();
+  });
+
+  /** @type {[string, string, string, number][]} */
+  const leftForAnotherTab = [
+    ['right after typing keeps its text', 'fresh idea', 'fresh idea', 2],
+    ['without text is removed', '', 'inbox text', 1],
+  ];
+  for (const [name, typed, shownAfter, pageCount] of leftForAnotherTab) {
+    it(`a page made with Ctrl+N and left for another tab ${name}`, async () => {
+      const { page, field } = await openPad({
+        pages: [{ id: 'inbox', title: 'Inbox', text: 'inbox text' }],
+        clock: true,
+      });
+      await page.keyboard.press('Control+n');
+      await page.waitForFunction(
+        () =>
+          /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea'))
+            .value === '',
+      );
+      if (typed) await page.keyboard.type(typed);
+      // The clock is held: the save delay never ends, so only leaving the tab stores the text.
+      await page.locator('[data-nav-tab="tasks"]').click();
+      await field.waitFor({ state: 'detached' });
+      await page.locator('[data-nav-tab="scribble"]').click();
+      await field.waitFor();
+      assert.equal(await field.inputValue(), shownAfter);
+      await page
+        .waitForFunction(
+          ({ pageCount, shownAfter }) => {
+            const entry = JSON.parse(localStorage.getItem('quorvel:scribble.json') ?? '{}');
+            const pages = entry.content ? JSON.parse(entry.content).pages : [];
+            return (
+              pages.length === pageCount &&
+              pages.some((p) => p.document.lines.map((l) => l.text).join('\n') === shownAfter)
+            );
+          },
+          { pageCount, shownAfter },
+          { timeout: 5000 },
+        )
+        .catch(async () => assert.fail(`stored: ${JSON.stringify(await savedPages(page))}`));
+      await page.close();
+    });
+  }
+
+  it('pages sharing an id are all listed', async () => {
+    const { page, errors } = await openPad({
+      pages: [
+        { id: 'inbox', title: 'Inbox', text: 'buy milk' },
+        { id: 'twin', title: 'First twin', text: 'one' },
+        { id: 'twin', title: 'Second twin', text: 'two' },
+      ],
+    });
+    await page.locator('.scribble__title-button').click();
+    await page.getByRole('dialog', { name: 'Scribble pages' }).waitFor();
+    assert.deepEqual(
+      (await page.locator('.scribble__sheet-row-title').allTextContents()).map((t) => t.trim()),
+      ['Inbox', 'First twin', 'Second twin'],
+    );
+    await page.getByPlaceholder('Search notes...').click();
+    await page.keyboard.type('twin');
+    await page.waitForFunction(
+      () => document.querySelectorAll('.scribble__sheet-row').length === 2,
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it("a double click in the header's rename field keeps what was typed", async () => {
+    const { page } = await openPad({ pages: [{ id: 'inbox', title: 'Inbox', text: 'buy milk' }] });
+    await page.getByRole('button', { name: 'Rename note' }).click();
+    const rename = page.locator('.scribble__title-input');
+    await rename.waitFor();
+    await page.waitForFunction(() =>
+      document.activeElement?.classList.contains('scribble__title-input'),
+    );
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('Weekly plan');
+    const box = await rename.boundingBox();
+    await page.mouse.dblclick(box.x + box.width - 12, box.y + box.height / 2);
+    assert.equal(await rename.inputValue(), 'Weekly plan');
+    await page.keyboard.press('End');
+    await page.keyboard.type('s');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(
+      () => document.querySelector('.scribble__title-text')?.textContent.trim() === 'Weekly plans',
+    );
     await page.close();
   });
 

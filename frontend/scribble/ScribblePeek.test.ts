@@ -41,6 +41,30 @@ describe('rows', () => {
     expect(s.rows().map((row) => row.textContent?.trim())).toEqual(['new', 'a']);
   });
 
+  it('shows lines that share a stored id, and follows the store when they move', async () => {
+    const s = setup([
+      { id: 'same', text: 'first' },
+      { id: 'same', text: 'second' },
+      { id: 'other', text: 'third' },
+    ]);
+    expect(s.rows().map((row) => row.textContent?.trim())).toEqual(['first', 'second', 'third']);
+    s.source.set(
+      workspace([
+        { id: 'other', text: 'third' },
+        { id: 'same', text: 'second' },
+        { id: 'new', text: 'fourth' },
+        { id: 'same', text: 'first' },
+      ]),
+    );
+    await tick();
+    expect(s.rows().map((row) => row.textContent?.trim())).toEqual([
+      'third',
+      'second',
+      'fourth',
+      'first',
+    ]);
+  });
+
   it('honours maxLines', () => {
     const s = setup([{ text: 'a' }, { text: 'b' }, { text: 'c' }], { maxLines: 2 });
     expect(s.rows()).toHaveLength(2);

@@ -2,6 +2,7 @@
 // renaming in the header or in the page browser, and the browser's search and cursor.
 import { tick } from 'svelte';
 import { scribble } from '../scribbleStore';
+import { documentToText } from '../workspace';
 
 export interface PageView {
   id: string;
@@ -25,7 +26,7 @@ export interface PageNavigatorHost {
 }
 
 /** An untitled page without text: one created here and left so goes again. */
-export function isEmptyPage(page: PageView): boolean {
+export function isEmptyPage(page: Pick<PageView, 'title' | 'content'>): boolean {
   const title = page.title.trim();
   return (
     (title === '' || title === 'Untitled') && page.content.replace(/\u200b/g, '').trim() === ''
@@ -61,9 +62,12 @@ export class PageNavigator {
 
   pruneEmptyNewPage(pageId: string | null = this.#host.activePageId()): void {
     if (!pageId || !this.#createdHere.has(pageId)) return;
-    const list = this.#host.pages();
-    const page = list.find((candidate) => candidate.id === pageId);
-    if (!page || !isEmptyPage(page) || list.length < 2) return;
+    // The store, not the editor's view of it: at unmount the editor follows the store no more,
+    // and the flush just before may have stored the page's first words.
+    const { pages } = scribble.current();
+    const page = pages.find((candidate) => candidate.id === pageId);
+    if (!page || pages.length < 2) return;
+    if (!isEmptyPage({ title: page.title, content: documentToText(page.document) })) return;
     scribble.deletePage(pageId);
     this.#createdHere.delete(pageId);
     queueMicrotask(() => (this.browserCursor = scribble.current().activePageId));

@@ -92,7 +92,6 @@ describe('PageSync', () => {
         state.writes.push([pageId, value]);
         pages[pageId] = value;
       },
-      saved: () => {},
     });
     return { state, sync };
   }

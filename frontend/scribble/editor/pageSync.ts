@@ -88,8 +88,6 @@ export interface PageSyncHost {
   /** The stored content of a page, or null when it is gone. */
   stored: (pageId: string) => string | null;
   write: (pageId: string, value: string) => void;
-  /** A save reached the store. */
-  saved: (pageId: string, value: string) => void;
 }
 
 export class PageSync {
@@ -182,7 +180,6 @@ export class PageSync {
       this.#savingNow = false;
     }
     if (loaded) this.#base = this.#host.stored(pageId) ?? value;
-    this.#host.saved(pageId, value);
   }
 
   // Whether the text differs from the stored page is asked when the save falls due: asking on

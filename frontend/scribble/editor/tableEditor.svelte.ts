@@ -211,8 +211,9 @@ export class TableEditor {
       this.cellEditor = null;
       this.cellText = '';
       this.editorBox = null;
-      field.focus({ preventScroll: true });
     }
+    // The keys over the selection are the text area's, wherever the focus was before the press.
+    field.focus({ preventScroll: true });
     this.selection = next;
     this.#host.refreshSelection();
     this.updateOverlays();
