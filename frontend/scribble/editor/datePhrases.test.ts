@@ -108,6 +108,14 @@ describe('changedLines', () => {
     ['a joined line', 'a\nb\nc\nd', 'a\nbc\nd', 'a\nbc\nd'],
     ['an inserted line break', 'a\nbc\nd', 'a\nb\nc\nd', 'a\nb\nc\nd'],
     ['a page that starts with a blank line', '\nb\nc', 'x\nb\nc', 'x\nb'],
+    [
+      'a letter typed into a run of the same letter',
+      'w\nx\naa\ny\nz',
+      'w\nx\naaa\ny\nz',
+      'x\naaa\ny',
+    ],
+    ['a whole line deleted', 'v\nw\nx\ny\nz', 'v\nw\ny\nz', 'w\ny\nz'],
+    ['everything replaced', 'abc\ndef', 'xyz', 'xyz'],
     ['nothing changed', 'a\nb', 'a\nb', 'a\nb'],
   ])('%s', (_name, before, after, lines) => {
     expect(changedLines(before, after)).toBe(lines);

@@ -9,18 +9,37 @@ export function datedSpanCount(text: string, now: Date): number {
   return findNaturalDates(text, now).filter((span) => span.isoDate !== null).length;
 }
 
+// Halving with slice comparisons: the engine compares a slice as a block, where a loop over
+// the characters of a long page took milliseconds at every key.
+function commonPrefix(a: string, b: string): number {
+  let low = 0;
+  let high = Math.min(a.length, b.length);
+  while (low < high) {
+    const mid = (low + high + 1) >> 1;
+    if (a.slice(low, mid) === b.slice(low, mid)) low = mid;
+    else high = mid - 1;
+  }
+  return low;
+}
+
+function commonSuffix(a: string, b: string, limit: number): number {
+  let low = 0;
+  let high = limit;
+  while (low < high) {
+    const mid = (low + high + 1) >> 1;
+    if (a.slice(a.length - mid, a.length - low) === b.slice(b.length - mid, b.length - low)) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
+}
+
 /** The lines of `after` that differ from `before`, with one line more on each side. */
 export function changedLines(before: string, after: string): string {
-  const shorter = Math.min(before.length, after.length);
-  let head = 0;
-  while (head < shorter && before.charCodeAt(head) === after.charCodeAt(head)) head += 1;
-  let tail = 0;
-  while (
-    tail < shorter - head &&
-    before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)
-  ) {
-    tail += 1;
-  }
+  const head = commonPrefix(before, after);
+  const tail = commonSuffix(before, after, Math.min(before.length, after.length) - head);
   const lineStart = head === 0 ? 0 : after.lastIndexOf('\n', head - 1) + 1;
   const from = lineStart < 2 ? 0 : after.lastIndexOf('\n', lineStart - 2) + 1;
   const changedEnd = after.length - tail;
