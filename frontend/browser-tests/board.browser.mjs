@@ -621,6 +621,24 @@ describe('first start', () => {
     await page.close();
   });
 
+  it('the welcome card stands no higher than 92% of a short window, and scrolls within', async () => {
+    const { page } = await openBoard({ storage: {} });
+    await page.setViewportSize({ width: 400, height: 500 });
+    await welcome(page).waitFor();
+    const sizes = await page.evaluate(() => {
+      const card = /** @type {HTMLElement} */ (document.querySelector('.welcome-overlay__card'));
+      return {
+        height: card.getBoundingClientRect().height,
+        content: card.scrollHeight,
+        window: window.innerHeight,
+      };
+    });
+    const limit = 0.92 * sizes.window;
+    assert.ok(sizes.content > limit, `the content (${sizes.content} px) fits without a limit`);
+    assert.ok(Math.abs(sizes.height - limit) < 1, `card ${sizes.height} px, limit ${limit} px`);
+    await page.close();
+  });
+
   it('the offline notice waits for the welcome, covering none of its buttons', async () => {
     const { page } = await openBoard({ storage: {} });
     await welcome(page).waitFor();
