@@ -56,6 +56,11 @@ const TASKS = [
     'Send the invoice',
     new Date(NOW.getTime() + 5 * HOUR_MS).toISOString(),
   ),
+  task(
+    '7d1c0a52-1f0e-4f43-9a61-2f6f0b7b0a04',
+    'Book the flights',
+    new Date(NOW.getTime() + 50 * HOUR_MS).toISOString(),
+  ),
   task('7d1c0a52-1f0e-4f43-9a61-2f6f0b7b0a03', 'Read a chapter', null),
 ];
 
@@ -121,6 +126,17 @@ const THEMES = {
     '#30d158',
     '#ff6961',
   ],
+};
+
+// The accents' base colours.
+const ACCENTS = {
+  ink: '#0D6EFD',
+  emerald: '#2EBA7B',
+  amber: '#F59F0B',
+  violet: '#7C4DFF',
+  slate: '#4C6FFF',
+  rose: '#FB7185',
+  teal: '#14B8A6',
 };
 
 /** The colours the page draws its principal surfaces and texts with, under the current theme. */
@@ -211,12 +227,26 @@ describe('themes', () => {
         colours.map(rgb),
         'background, second background, text, secondary text, border, due today, overdue',
       );
-      if (theme !== 'glass') {
-        // Glass lies over the desktop: what is behind it is not the page's to measure.
-        const contrasts = await page.evaluate(dueTextContrasts);
-        assert.ok(contrasts.length >= 4, JSON.stringify(contrasts));
+      // Glass lies over the desktop: what is behind it is not the page's to measure.
+      for (const [accent, base] of theme === 'glass' ? [] : Object.entries(ACCENTS)) {
+        const contrasts = await page.evaluate(
+          ({ base, measure }) => {
+            // As the settings store applies an accent.
+            const root = document.documentElement;
+            for (const name of [
+              '--accent-color',
+              '--due-color-upcoming',
+              '--due-color-completed',
+            ]) {
+              root.style.setProperty(name, base);
+            }
+            return (0, eval)(`(${measure})`)();
+          },
+          { base, measure: dueTextContrasts.toString() },
+        );
+        assert.ok(contrasts.length >= 5, JSON.stringify(contrasts));
         const faint = contrasts.filter(({ ratio }) => ratio < 4.5);
-        assert.deepEqual(faint, [], `texts under 4.5:1 in ${theme}`);
+        assert.deepEqual(faint, [], `texts under 4.5:1 in ${theme} with ${accent}`);
       }
       assert.deepEqual(errors, []);
       await page.close();
