@@ -283,11 +283,12 @@ function taskTextSizes() {
     title: size('.task-card__title'),
     meta: size('.task-card__meta-text'),
     input: size('.add-task-input__field'),
+    section: size('.task-list__title'),
   };
 }
 
 describe('interface scale and density', () => {
-  it('multiplies the task text sizes by the scale, a pixel less under compact', async () => {
+  it('multiplies the task text sizes by the scale, titles and meta a pixel less under compact', async () => {
     const { page, errors } = await openBoard();
     // Medium text: title 15, meta 13, input 15 px; small 14/13/12/14, large 16/17/14/17.
     const bases = {
@@ -313,9 +314,11 @@ describe('interface scale and density', () => {
             title: (base.title - off) * factor,
             meta: (base.meta - off) * factor,
             input: base.input * factor,
+            // The section headings scale with the cards they head.
+            section: 12 * factor,
           };
           const got = await page.evaluate(taskTextSizes);
-          for (const key of /** @type {const} */ (['title', 'meta', 'input'])) {
+          for (const key of /** @type {const} */ (['title', 'meta', 'input', 'section'])) {
             assert.ok(
               Math.abs(got[key] - want[key]) < 0.05,
               `${key} at ${scale}/${fontSize}/${density}: ${got[key]} px, want ${want[key]}`,
