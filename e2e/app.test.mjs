@@ -102,6 +102,41 @@ test('the quick-capture shortcut brings the window forward and tells the page', 
   }
 });
 
+test('holding the quick-capture shortcut down triggers once; the next press triggers again', async () => {
+  const home = makeHome();
+  const triggeredLines = () =>
+    readFileSync(join(home.dataDir, 'events.log'), 'utf8')
+      .split('\n')
+      .filter((line) => line.endsWith('| quick capture triggered | source=global-shortcut')).length;
+  try {
+    await withApp(home, async (driver) => {
+      await record(driver, 'quick-capture-triggered');
+      // Held past the X server's repeat delay, the key repeats many times before the release.
+      execFileSync('xdotool', ['keydown', 'ctrl+shift+space']);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      execFileSync('xdotool', ['keyup', 'ctrl+shift+space']);
+      await waitForEvents(driver, 'quick-capture-triggered');
+      execFileSync('xdotool', ['key', 'ctrl+shift+space']);
+      // Events arrive in order: once the second press is in, any repeat of the first would be too.
+      let payloads = [];
+      await driver.wait(
+        async () => {
+          payloads = await driver.executeScript(
+            'return window.__e2eEvents["quick-capture-triggered"]',
+          );
+          return payloads.length >= 2;
+        },
+        5000,
+        'the second press never triggered',
+      );
+      assert.deepEqual(payloads, [{ source: 'global-shortcut' }, { source: 'global-shortcut' }]);
+      assert.equal(triggeredLines(), 2);
+    });
+  } finally {
+    home.remove();
+  }
+});
+
 test('a due task shows a system notification and tells the page', async () => {
   const home = makeHome();
   const monitor = spawn(
