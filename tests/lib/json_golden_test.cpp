@@ -64,9 +64,9 @@ TEST(JsonGolden, ReminderTextThatIsNotUtf8IsAnError) {
   for (const ReminderState& bad : {ReminderState{{{"a\xff", {}}}},
                                    ReminderState{{{"a", {"\xc3", std::nullopt, std::nullopt}}}}}) {
     EXPECT_FALSE(serialize_reminder_state(bad).ok());
-    auto saved = save_reminder_state_if_changed(path, bad, std::nullopt);
+    auto saved = save_reminder_state_file(path, bad);
     ASSERT_FALSE(saved.ok());
-    EXPECT_TRUE(saved.error().starts_with("failed to write reminder state: ")) << saved.error();
+    EXPECT_TRUE(saved.error().starts_with("failed to serialize reminder state: ")) << saved.error();
     EXPECT_NE(saved.error().find("UTF-8"), std::string::npos) << saved.error();
     EXPECT_EQ(testing::read_file(path), "{\n  \"notified\": {}\n}");
   }

@@ -1,6 +1,9 @@
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -124,8 +127,8 @@ TEST_F(ReminderCommandTest, ACorruptMemoryFailsTheCheckAndIsLeftAlone) {
             R"({"notified": {"x": {"last_lead": 5.5}}})");
 }
 
-// The check runs every minute: a check that changes nothing leaves the file as it is.
-TEST_F(ReminderCommandTest, TheMemoryIsWrittenOnlyWhenItChanged) {
+// Every check rewrites the memory, also when nothing in it changed.
+TEST_F(ReminderCommandTest, EveryCheckRewritesTheMemory) {
   const auto file = data_dir / "reminder_state.json";
   const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   create("Later", due_in(std::chrono::hours(3)));
@@ -134,11 +137,11 @@ TEST_F(ReminderCommandTest, TheMemoryIsWrittenOnlyWhenItChanged) {
 
   std::filesystem::last_write_time(file, long_ago);
   ASSERT_TRUE(call("check_due_tasks_command").ok);
-  EXPECT_EQ(std::filesystem::last_write_time(file), long_ago);
+  EXPECT_NE(std::filesystem::last_write_time(file), long_ago);
+  EXPECT_EQ(read_file(file), "{\n  \"notified\": {}\n}");
 
   std::string id = create("Soon", due_in(std::chrono::minutes(5)));
   ASSERT_EQ(call("check_due_tasks_command").value.size(), 1u);
-  EXPECT_NE(std::filesystem::last_write_time(file), long_ago);
   auto memory = lib::parse_reminder_state(read_file(file));
   ASSERT_TRUE(memory.ok());
   EXPECT_EQ(memory->notified.at(id).last_lead, 15);
@@ -147,6 +150,30 @@ TEST_F(ReminderCommandTest, TheMemoryIsWrittenOnlyWhenItChanged) {
   write_file(file, "{\"notified\":{}}");
   call("set_reminder_schedule_command", {{"schedule", "off"}});
   ASSERT_TRUE(call("check_due_tasks_command").ok);
+  EXPECT_EQ(read_file(file), "{\n  \"notified\": {}\n}");
+}
+
+// A check that changes nothing still has to write, and says so when it cannot.
+TEST_F(ReminderCommandTest, AnUnwritableMemoryFailsEvenAnUnchangedCheck) {
+  const auto file = data_dir / "reminder_state.json";
+  create("Later", due_in(std::chrono::hours(3)));
+  ASSERT_TRUE(call("check_due_tasks_command").ok);
+  ASSERT_EQ(read_file(file), "{\n  \"notified\": {}\n}");
+
+  // A file-size limit makes the write fail, whatever the process's rights.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto checked = call("check_due_tasks_command");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(checked.ok);
+  EXPECT_TRUE(checked.error.starts_with("failed to write reminder state: File too large"))
+      << checked.error;
   EXPECT_EQ(read_file(file), "{\n  \"notified\": {}\n}");
 }
 

@@ -33,8 +33,7 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
   ASSIGN_OR_RETURN(auto tasks, database::get_tasks(source));
 
   ASSIGN_OR_RETURN(auto path, reminder_state_path(app));
-  ASSIGN_OR_RETURN(auto loaded, read_reminder_state_file(path));
-  ReminderState& memory = loaded.state;
+  ASSIGN_OR_RETURN(auto memory, load_reminder_state_file(path));
 
   DueCheckInput input;
   input.leads = read_leads(config);
@@ -73,7 +72,7 @@ Result<std::vector<database::Task>> check_due_tasks_command(shell::App& app,
   }
 
   ASSIGN_OR_RETURN(auto saved_path, reminder_state_path(app));
-  RETURN_IF_ERROR(save_reminder_state_if_changed(saved_path, memory, loaded.text));
+  RETURN_IF_ERROR(save_reminder_state_file(saved_path, memory));
   return reminded;
 }
 

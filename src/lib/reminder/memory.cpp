@@ -145,45 +145,23 @@ Result<std::string> serialize_reminder_state(const ReminderState& state) {
   return json_text(nlohmann::ordered_json{{"notified", std::move(notified)}}, 2);
 }
 
-Result<LoadedReminderState> read_reminder_state_file(const std::filesystem::path& path) {
+Result<ReminderState> load_reminder_state_file(const std::filesystem::path& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return LoadedReminderState{};
+  if (::stat(path.c_str(), &info) != 0) return ReminderState{};
   auto file = read_text_file(path);
   if (!file.ok) return make_error("failed to read reminder state: " + file.error.message);
   auto state = parse_reminder_state(file.text);
   if (!state) return make_error("failed to parse reminder state: " + state.error());
-  return LoadedReminderState{std::move(*state), std::move(file.text)};
+  return std::move(*state);
 }
-
-Result<ReminderState> load_reminder_state_file(const std::filesystem::path& path) {
-  ASSIGN_OR_RETURN(auto loaded, read_reminder_state_file(path));
-  return std::move(loaded.state);
-}
-
-namespace {
-
-Result<void> write_reminder_text(const std::filesystem::path& path, std::string_view text) {
-  auto written = write_file_atomically(path, text);
-  if (!written) return make_error("failed to write reminder state: " + written.error());
-  return {};
-}
-
-}  // namespace
 
 Result<void> save_reminder_state_file(const std::filesystem::path& path,
                                       const ReminderState& state) {
   auto text = serialize_reminder_state(state);
-  if (!text) return make_error("failed to write reminder state: " + text.error());
-  return write_reminder_text(path, *text);
-}
-
-Result<void> save_reminder_state_if_changed(const std::filesystem::path& path,
-                                            const ReminderState& state,
-                                            const std::optional<std::string>& loaded_text) {
-  auto text = serialize_reminder_state(state);
-  if (!text) return make_error("failed to write reminder state: " + text.error());
-  if (loaded_text && *loaded_text == *text) return {};
-  return write_reminder_text(path, *text);
+  if (!text) return make_error("failed to serialize reminder state: " + text.error());
+  auto written = write_file_atomically(path, *text);
+  if (!written) return make_error("failed to write reminder state: " + written.error());
+  return {};
 }
 
 }  // namespace quorvel::lib

@@ -35,21 +35,10 @@ Result<ReminderState> parse_reminder_state(std::string_view text);
 // text that is not UTF-8.
 Result<std::string> serialize_reminder_state(const ReminderState& state);
 
-// The memory as loaded, with the file's text when there was a file.
-struct LoadedReminderState {
-  ReminderState state;
-  std::optional<std::string> text;
-};
-
 // A missing file gives an empty memory.
-Result<LoadedReminderState> read_reminder_state_file(const std::filesystem::path& path);
 Result<ReminderState> load_reminder_state_file(const std::filesystem::path& path);
+// Replaces the whole file (temp file, then rename).
 Result<void> save_reminder_state_file(const std::filesystem::path& path,
                                       const ReminderState& state);
-// Writes the memory unless the file, as loaded, already holds exactly its text: the check
-// runs every minute and most checks change nothing.
-Result<void> save_reminder_state_if_changed(const std::filesystem::path& path,
-                                            const ReminderState& state,
-                                            const std::optional<std::string>& loaded_text);
 
 }  // namespace quorvel::lib
