@@ -296,11 +296,11 @@ describe('interface scale and density', () => {
       medium: { title: 15, meta: 13, input: 15 },
       large: { title: 17, meta: 14, input: 17 },
     };
-    for (const [scale, factor] of [
+    for (const [scale, factor] of /** @type {[string, number][]} */ ([
       ['small', 0.86],
       ['medium', 1],
       ['large', 1.1],
-    ]) {
+    ])) {
       for (const fontSize of ['small', 'large']) {
         for (const density of ['comfortable', 'compact']) {
           await setRoot(page, {
