@@ -724,6 +724,30 @@ describe('table editing', () => {
     await page.close();
   });
 
+  /** A mouse drag over the three cells of the first body row. */
+  async function selectFirstRow(page) {
+    const from = await cellBox(page, 'body', 0, 0);
+    const to = await cellBox(page, 'body', 0, 2);
+    await page.mouse.move(from.x + 10, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(to.x + 10, to.y + to.height / 2, { steps: 5 });
+    await page.mouse.up();
+    assert.equal(await page.locator('.md-preview__cell--selected').count(), 3);
+  }
+
+  /** Waits for the text area to hold `expected`; failing, shows the two texts. */
+  async function expectText(page, field, expected) {
+    await page
+      .waitForFunction(
+        (text) =>
+          /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea'))
+            .value === text,
+        expected,
+        { timeout: 5000 },
+      )
+      .catch(async () => assert.equal(await field.inputValue(), expected));
+  }
+
   it('a drag over cells takes the keys to the selection while the focus was elsewhere', async () => {
     const { page, field } = await openPad({
       pages: [{ id: 'inbox', title: 'Inbox', text: TABLE }],
@@ -735,39 +759,14 @@ describe('table editing', () => {
     await page.waitForFunction(
       () => !document.activeElement?.classList.contains('scribble__textarea'),
     );
-    const from = await cellBox(page, 'body', 0, 0);
-    const to = await cellBox(page, 'body', 0, 2);
-    await page.mouse.move(from.x + 10, from.y + from.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(to.x + 10, to.y + to.height / 2, { steps: 5 });
-    await page.mouse.up();
-    assert.equal(await page.locator('.md-preview__cell--selected').count(), 3);
+    await selectFirstRow(page);
     await page.keyboard.press('Backspace');
-    const expected = TABLE.replace('| Paint | Ann | May |', '|  |  |  |');
-    await page
-      .waitForFunction(
-        (text) =>
-          /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea'))
-            .value === text,
-        expected,
-        { timeout: 5000 },
-      )
-      .catch(async () => assert.equal(await field.inputValue(), expected));
+    await expectText(page, field, TABLE.replace('| Paint | Ann | May |', '|  |  |  |'));
     await page.close();
   });
 
   // Rows without outer bars: an emptied first or last cell must stay a cell of its row.
   const BARE = 'Plan\nTask | Owner | Due\n--- | --- | ---\nPaint | Ann | May\nFix | Bo | June';
-
-  async function selectFirstRow(page) {
-    const from = await cellBox(page, 'body', 0, 0);
-    const to = await cellBox(page, 'body', 0, 2);
-    await page.mouse.move(from.x + 10, from.y + from.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(to.x + 10, to.y + to.height / 2, { steps: 5 });
-    await page.mouse.up();
-    assert.equal(await page.locator('.md-preview__cell--selected').count(), 3);
-  }
 
   /** The drawn body rows, each a list of cell texts. */
   function drawnRows(page) {
@@ -791,15 +790,7 @@ describe('table editing', () => {
       await selectFirstRow(page);
       await page.keyboard.press(key);
       const expected = BARE.replace('Paint | Ann | May', row);
-      await page
-        .waitForFunction(
-          (text) =>
-            /** @type {HTMLTextAreaElement} */ (document.querySelector('.scribble__textarea'))
-              .value === text,
-          expected,
-          { timeout: 5000 },
-        )
-        .catch(async () => assert.equal(await field.inputValue(), expected));
+      await expectText(page, field, expected);
       await page.waitForFunction(
         () =>
           document.querySelectorAll('.md-preview__table-wrap tbody tr:first-child > *').length ===
