@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { launchTestBrowser } from './chromium.mjs';
 import { card } from './pageActions.mjs';
 import { builtPageDir, servePage } from './servedPage.mjs';
+import { storedTask } from './storedTask.mjs';
 
 // Wednesday 4 March 2026, 10:45 in the page's time zone (Europe/Berlin).
 const NOW = new Date('2026-03-04T10:45:00+01:00');
@@ -31,19 +32,7 @@ beforeEach(async () => {
   for (const page of browser.context.pages()) await page.close();
 });
 
-function task(id, title, dueDate) {
-  return {
-    id,
-    title,
-    dueDate,
-    isCompleted: false,
-    completedAt: null,
-    createdAt: '2026-03-01T09:00:00.000Z',
-    sortOrder: 0,
-    recurrence: 'none',
-    ink: null,
-  };
-}
+const task = (id, title, dueDate) => storedTask(id, title, { dueDate });
 
 const TASKS = [
   task(

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { launchTestBrowser } from './chromium.mjs';
 import { card, centre, pointerDrag, toast } from './pageActions.mjs';
 import { builtPageDir, servePage } from './servedPage.mjs';
+import { storedTask } from './storedTask.mjs';
 
 const screenshotDir = process.env.QUORVEL_SCREENSHOTS ?? null;
 
@@ -70,20 +71,7 @@ async function openBoard({ storage = ANSWERED, tasks = null, site = server, cloc
   return { page, errors };
 }
 
-function task(id, title, fields = {}) {
-  return {
-    id,
-    title,
-    dueDate: null,
-    isCompleted: false,
-    completedAt: null,
-    createdAt: '2026-03-01T09:00:00.000Z',
-    sortOrder: 0,
-    recurrence: 'none',
-    ink: null,
-    ...fields,
-  };
-}
+const task = storedTask;
 
 async function stored(page, key) {
   return page.evaluate((key) => localStorage.getItem(key), key);
