@@ -320,6 +320,21 @@ describe('interface scale and density', () => {
     await page.close();
   });
 
+  it('keeps the three tab labels whole in the title bar at every scale, 400 pixels wide', async () => {
+    const { page, errors } = await openBoard();
+    for (const scale of ['small', 'medium', 'large']) {
+      await setRoot(page, { 'data-scale': scale });
+      const cut = await page.evaluate(() =>
+        [...document.querySelectorAll('[data-nav-tab]')]
+          .filter((tab) => tab.scrollWidth > tab.clientWidth)
+          .map((tab) => tab.textContent?.trim()),
+      );
+      assert.deepEqual(cut, [], `cut at ${scale}`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   it('tightens the cards, the main area, the board and the footer under compact', async () => {
     const { page, errors } = await openBoard();
     const paddings = () =>
