@@ -167,7 +167,8 @@ describe('the settings panel', () => {
     await page.waitForFunction(() => window.__shownToasts.some((text) => /cleared/.test(text)));
   });
 
-  it('asks at the end of the Data section, where pressing "Clear All Tasks" again confirms', async () => {
+  /** The settings over one task, "Clear All Tasks" pressed once. */
+  async function askToClear() {
     const { page, errors } = await openApp({ entries: browserTasks([TASK]) });
     await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__?.currentTasks().length === 1);
     await openSettings(page);
@@ -176,6 +177,11 @@ describe('the settings panel', () => {
     await clear.click();
     const dialog = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
     await dialog.waitFor();
+    return { page, errors, clear, dialog };
+  }
+
+  it('asks at the end of the Data section, where pressing "Clear All Tasks" again confirms', async () => {
+    const { page, errors, clear, dialog } = await askToClear();
     assert.equal(
       await dialog.evaluate((el) => {
         const section = el.closest('.settings__section');
@@ -212,13 +218,7 @@ describe('the settings panel', () => {
   });
 
   it('keeps the pending confirmation when Escape closes the panel', async () => {
-    const { page } = await openApp({ entries: browserTasks([TASK]) });
-    await page.waitForFunction(() => window.__QUORVEL_TASK_STORE__?.currentTasks().length === 1);
-    await openSettings(page);
-    const clear = page.getByRole('button', { name: 'Clear All Tasks' });
-    await clear.scrollIntoViewIfNeeded();
-    await clear.click();
-    const dialog = page.getByRole('alertdialog', { name: 'Clear all tasks?' });
+    const { page, clear, dialog } = await askToClear();
     await page.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Cancel');
     await page.keyboard.press('Escape');
     await page.locator('.settings').waitFor({ state: 'detached' });
